@@ -1,0 +1,24 @@
+#include "platform/console.h"
+
+#include <windows.h>
+
+void wait_for_key() {
+  const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    return;
+  }
+  DWORD saved_mode = 0;
+  if (GetConsoleMode(console, &saved_mode)) {
+    SetConsoleMode(console, saved_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+    INPUT_RECORD record;
+    DWORD events = 0;
+    while (ReadConsoleInputA(console, &record, 1, &events) && events == 1) {
+      if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) {
+        break;
+      }
+    }
+    SetConsoleMode(console, saved_mode);
+  }
+  CloseHandle(console);
+}

@@ -1,0 +1,41 @@
+// Operating-system file handles for the archive files.
+//
+// Include this header before <windows.h>: the move methods below share their
+// names with the system's own macros, which then expand to the same values.
+#ifndef PLATFORM_FILE_IO_H_
+#define PLATFORM_FILE_IO_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+using FileHandle = std::intptr_t;
+constexpr FileHandle INVALID_FILE_HANDLE = -1;
+
+// Move methods of seek64.
+constexpr std::uint32_t FILE_BEGIN = 0;
+constexpr std::uint32_t FILE_CURRENT = 1;
+constexpr std::uint32_t FILE_END = 2;
+
+enum class FileAccess { Read, ReadWrite };
+
+// Opens a file that must already exist; it is never created. Other openers may
+// read the file meanwhile but not write it; an open that would break that
+// rule, ours or another's, fails. Gives INVALID_FILE_HANDLE on failure.
+FileHandle open_existing_file(const std::string& path, FileAccess access);
+
+// Both give the number of bytes moved, or -1 when the call fails; a read is
+// short only at the end of the file, a write only when the device refuses.
+std::int64_t read_file(FileHandle file, void* buffer, std::size_t size);
+std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size);
+
+// Moves the position by distance from the point the method names and gives the
+// new position, or -1 when the move fails.
+std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method);
+
+// The size of the open file, or -1 when it can't be had.
+std::int64_t file_size64(FileHandle file);
+
+void close_file(FileHandle file);
+
+#endif  // PLATFORM_FILE_IO_H_

@@ -1,0 +1,107 @@
+#include "platform/file_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/native_path.h"
+
+namespace {
+
+int descriptor(FileHandle file) {
+  return static_cast<int>(file);
+}
+
+// Keeps what a Windows share mode of "read only" keeps: readers together,
+// a writer alone. The lock is taken without waiting, as an open that breaks a
+// share mode fails at once there.
+bool lock_like_share_read(int fd, FileAccess access) {
+  const int operation = access == FileAccess::ReadWrite ? LOCK_EX : LOCK_SH;
+  while (flock(fd, operation | LOCK_NB) != 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+FileHandle open_existing_file(const std::string& path, FileAccess access) {
+  const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
+  const int fd = open(native_path(path).c_str(), flags);
+  if (fd < 0) {
+    return INVALID_FILE_HANDLE;
+  }
+  if (!lock_like_share_read(fd, access)) {
+    close(fd);
+    return INVALID_FILE_HANDLE;
+  }
+  return fd;
+}
+
+std::int64_t read_file(FileHandle file, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t got = read(descriptor(file), bytes + done, size - done);
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0) {
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = write(descriptor(file), bytes + done, size - done);
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (put == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
+  int whence = SEEK_SET;
+  if (method == FILE_CURRENT) {
+    whence = SEEK_CUR;
+  } else if (method == FILE_END) {
+    whence = SEEK_END;
+  } else if (method != FILE_BEGIN) {
+    return -1;
+  }
+  const off_t position = lseek(descriptor(file), static_cast<off_t>(distance), whence);
+  return position < 0 ? -1 : static_cast<std::int64_t>(position);
+}
+
+std::int64_t file_size64(FileHandle file) {
+  struct stat status;
+  if (fstat(descriptor(file), &status) != 0) {
+    return -1;
+  }
+  return static_cast<std::int64_t>(status.st_size);
+}
+
+void close_file(FileHandle file) {
+  close(descriptor(file));
+}

@@ -1,0 +1,87 @@
+#include "platform/file_io.h"
+
+#include <windows.h>
+
+#include <limits>
+
+namespace {
+
+HANDLE system_handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+// ReadFile and WriteFile move at most a DWORD at a time.
+constexpr std::size_t LARGEST_TRANSFER = 0x40000000;
+
+}  // namespace
+
+FileHandle open_existing_file(const std::string& path, FileAccess access) {
+  const DWORD desired =
+      access == FileAccess::ReadWrite ? (GENERIC_READ | GENERIC_WRITE) : GENERIC_READ;
+  const HANDLE handle =
+      CreateFileA(path.c_str(), desired, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return INVALID_FILE_HANDLE;
+  }
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+std::int64_t read_file(FileHandle file, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
+    DWORD got = 0;
+    if (!ReadFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &got, nullptr)) {
+      return -1;
+    }
+    if (got == 0) {
+      break;
+    }
+    done += got;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
+    DWORD put = 0;
+    if (!WriteFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &put, nullptr)) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (put == 0) {
+      break;
+    }
+    done += put;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
+std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
+  LONG high = static_cast<LONG>(distance >> 32);
+  SetLastError(NO_ERROR);
+  const DWORD low = SetFilePointer(system_handle(file), static_cast<LONG>(distance & 0xFFFFFFFF),
+                                   &high, method);
+  if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<DWORD>(high)) << 32) |
+                                   low);
+}
+
+std::int64_t file_size64(FileHandle file) {
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(system_handle(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) {
+    return -1;
+  }
+  return static_cast<std::int64_t>((static_cast<std::uint64_t>(high) << 32) | low);
+}
+
+void close_file(FileHandle file) {
+  CloseHandle(system_handle(file));
+}

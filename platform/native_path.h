@@ -1,0 +1,10 @@
+// The file names of the archive's world use the backslash between folders.
+#ifndef PLATFORM_NATIVE_PATH_H_
+#define PLATFORM_NATIVE_PATH_H_
+
+#include <string>
+
+// The name as this system's file calls want it.
+std::string native_path(const std::string& path);
+
+#endif  // PLATFORM_NATIVE_PATH_H_

@@ -1,0 +1,9 @@
+#include "platform/native_path.h"
+
+#include <algorithm>
+
+std::string native_path(const std::string& path) {
+  std::string native = path;
+  std::replace(native.begin(), native.end(), '\\', '/');
+  return native;
+}

@@ -1,0 +1,5 @@
+#include "platform/native_path.h"
+
+std::string native_path(const std::string& path) {
+  return path;
+}

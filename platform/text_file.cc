@@ -1,0 +1,88 @@
+#include "platform/text_file.h"
+
+#include "platform/native_path.h"
+
+namespace {
+
+constexpr char END_OF_TEXT = 0x1A;
+
+}  // namespace
+
+TextModeBuffer::~TextModeBuffer() {
+  close();
+}
+
+bool TextModeBuffer::open(const std::string& path) {
+  close();
+  file_ = std::fopen(native_path(path).c_str(), "rb");
+  if (file_ == nullptr) {
+    return false;
+  }
+  // Our own chunks are the buffer; a second one below them would only copy.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  ended_ = false;
+  cr_held_ = false;
+  setg(text_, text_, text_);
+  return true;
+}
+
+void TextModeBuffer::close() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  ended_ = true;
+  cr_held_ = false;
+  setg(text_, text_, text_);
+}
+
+TextModeBuffer::int_type TextModeBuffer::underflow() {
+  if (gptr() < egptr()) {
+    return traits_type::to_int_type(*gptr());
+  }
+  std::size_t length = 0;
+  while (length == 0 && !ended_) {
+    const std::size_t raw_length = std::fread(raw_, 1, CHUNK_SIZE, file_);
+    if (raw_length == 0) {
+      ended_ = true;
+    }
+    std::size_t i = 0;
+    if (cr_held_) {
+      cr_held_ = false;
+      if (raw_length > 0 && raw_[0] == '\n') {
+        text_[length++] = '\n';
+        i = 1;
+      } else {
+        text_[length++] = '\r';
+      }
+    }
+    for (; i < raw_length; ++i) {
+      const char byte = raw_[i];
+      if (byte == END_OF_TEXT) {
+        ended_ = true;
+        break;
+      }
+      if (byte == '\r') {
+        if (i + 1 == raw_length) {
+          cr_held_ = true;
+          break;
+        }
+        if (raw_[i + 1] == '\n') {
+          ++i;
+          text_[length++] = '\n';
+          continue;
+        }
+      }
+      text_[length++] = byte;
+    }
+  }
+  setg(text_, text_, text_ + length);
+  return length == 0 ? traits_type::eof() : traits_type::to_int_type(text_[0]);
+}
+
+TextInputFile::TextInputFile(const std::string& path) : std::istream(nullptr) {
+  rdbuf(&buffer_);
+  if (!buffer_.open(path)) {
+    setstate(std::ios::failbit);
+  }
+}

@@ -1,0 +1,46 @@
+// Runs a built program as a process of its own, as a user would.
+#ifndef TESTING_RUN_PROGRAM_H_
+#define TESTING_RUN_PROGRAM_H_
+
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ProgramResult {
+  int exit_code;  // as the program's main returned it, for -128 to 127
+  std::string output;
+  std::string errors;
+};
+
+// Runs program with args in folder, detached from any terminal or console and
+// with standard input from the null device, and waits for it to end.
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder);
+
+// A program running with a terminal of its own, which the test types into.
+class TerminalProgram {
+ public:
+  // False where programs can't be given a terminal of their own.
+  static bool supported();
+
+  TerminalProgram(const std::string& program, const std::string& folder);
+  ~TerminalProgram();
+  TerminalProgram(const TerminalProgram&) = delete;
+  TerminalProgram& operator=(const TerminalProgram&) = delete;
+
+  // Reads the terminal until its output holds text, or it ends, or seconds pass.
+  // Gives everything shown so far.
+  std::string read_until(const std::string& text, int seconds);
+  bool has_ended();
+  void type(char key);
+  // Reads the rest of the output and gives the exit code.
+  int wait();
+  const std::string& shown() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+#endif  // TESTING_RUN_PROGRAM_H_

@@ -1,0 +1,91 @@
+#include "textpatch/archive_directory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "platform/file_io.h"
+
+ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
+
+namespace {
+
+const char DIRECTORY_FILE_NAME[] = "bigfile.000";
+
+bool read_exactly(FileHandle file, void* buffer, std::uint64_t size) {
+  return read_file(file, buffer, static_cast<std::size_t>(size)) == static_cast<std::int64_t>(size);
+}
+
+// Reads the whole directory into archive_directory; false when the file can't give it.
+bool read_directory(FileHandle file) {
+  std::uint32_t entry_count = 0;
+  seek64(file, 0, FILE_BEGIN);
+  if (!read_exactly(file, &entry_count, sizeof entry_count)) {
+    return false;
+  }
+  const std::uint64_t image_size = 16ull * entry_count + 4ull * entry_count + 4;
+  const std::int64_t file_size = file_size64(file);
+  if (file_size < 0 || image_size > static_cast<std::uint64_t>(file_size) ||
+      image_size > std::numeric_limits<std::size_t>::max()) {
+    return false;
+  }
+  auto* image = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(image_size)));
+  if (image == nullptr) {
+    return false;
+  }
+  seek64(file, 0, FILE_BEGIN);
+  if (!read_exactly(file, image, image_size)) {
+    std::free(image);
+    return false;
+  }
+  archive_directory.entry_count = entry_count;
+  archive_directory.image = image;
+  archive_directory.image_size = image_size;
+  archive_directory.entries =
+      reinterpret_cast<const DirectoryEntry*>(image + 4 + 4ull * entry_count);
+  return true;
+}
+
+}  // namespace
+
+int load_archive_directory() {
+  const FileHandle file = open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read);
+  if (file == INVALID_FILE_HANDLE) {
+    std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+    return 0;
+  }
+  const bool loaded = read_directory(file);
+  close_file(file);
+  if (!loaded) {
+    std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
+    return 0;
+  }
+  return 1;
+}
+
+void release_archive_directory() {
+  std::free(archive_directory.image);
+  archive_directory = {0, nullptr, 0, nullptr};
+}
+
+std::int64_t entry_first_sector(std::uint32_t index) {
+  if (archive_directory.image == nullptr || index >= archive_directory.entry_count) {
+    return -1;
+  }
+  return archive_directory.entries[index].first_sector;
+}
+
+std::uint32_t part_of_sector(std::uint32_t sector) {
+  return sector / SECTORS_PER_PART;
+}
+
+std::string part_file_name(std::uint32_t part) {
+  char name[32];
+  std::snprintf(name, sizeof name, "bigfile.%03u", part);
+  return name;
+}
+
+std::uint64_t sector_byte_offset(std::uint32_t sector) {
+  const std::uint32_t sector_in_part = sector - part_of_sector(sector) * SECTORS_PER_PART;
+  return static_cast<std::uint64_t>(sector_in_part) * SECTOR_SIZE;
+}

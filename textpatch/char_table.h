@@ -1,0 +1,24 @@
+// The character table: which bytes of a translated text are replaced, and by what.
+#ifndef TEXTPATCH_CHAR_TABLE_H_
+#define TEXTPATCH_CHAR_TABLE_H_
+
+#include <cstdint>
+#include <string>
+
+// Each row is NUL-terminated and zero after its line's end.
+struct CharTable {
+  char replacement[257];
+  char lookup[257];
+};
+
+extern CharTable char_table;
+
+// Reads the table file's first line into the replacement row and its second
+// into the lookup row. Gives 1 when the file opened, -1 when it can't be opened.
+std::int32_t load_char_table(const std::string& path);
+
+// Replaces each byte of text found in the lookup row by the replacement row's
+// byte at the same position; the first position found decides.
+void remap_text(std::string& text);
+
+#endif  // TEXTPATCH_CHAR_TABLE_H_
