@@ -2,6 +2,7 @@
 #ifndef TESTING_RUN_PROGRAM_H_
 #define TESTING_RUN_PROGRAM_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,10 @@ struct ProgramResult {
 };
 
 // Runs program with args in folder, detached from any terminal or console and
-// with standard input from the null device, and waits for it to end.
+// with standard input from the null device, and waits for it to end. A memory
+// limit above 0 caps the address space the program may take.
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& folder);
+                          const std::string& folder, std::uint64_t memory_limit = 0);
 
 // A program running with a terminal of its own, which the test types into.
 class TerminalProgram {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,7 @@ int wait_for(pid_t child) {
 }  // namespace
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& folder) {
+                          const std::string& folder, std::uint64_t memory_limit) {
   TestFolder capture;
   const std::string output_path = capture.file("stdout");
   const std::string errors_path = capture.file("stderr");
@@ -71,6 +72,12 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
     if (input < 0 || output < 0 || errors < 0 || dup2(input, 0) < 0 || dup2(output, 1) < 0 ||
         dup2(errors, 2) < 0) {
       _exit(127);
+    }
+    if (memory_limit > 0) {
+      const rlimit limit = {static_cast<rlim_t>(memory_limit), static_cast<rlim_t>(memory_limit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) {
+        _exit(127);
+      }
     }
     exec_in(folder, argv);
   }

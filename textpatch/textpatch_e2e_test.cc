@@ -1,2 +1,441 @@
+// Runs the built textpatch on small archives in temporary folders and checks its
+// whole output, its exit code and every byte of the part files afterwards.
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "testing/run_program.h"
+#include "testing/test_folder.h"
+#include "textpatch/base_file_list.h"
+
+namespace {
+
+const std::string TEXTPATCH = TEXTPATCH_PROGRAM;
+
+constexpr std::uint32_t ENTRY_COUNT = 0x20;
+constexpr std::uint32_t PART_SIZE = 8 * 2048;
+
+std::string word(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes += static_cast<char>((value >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string result;
+  for (int value : values) {
+    result += static_cast<char>(value);
+  }
+  return result;
+}
+
+// Where the entries' data begins: most in bigfile.000, some in bigfile.001.
+std::map<std::uint32_t, std::uint32_t> default_first_sectors() {
+  return {{0x00, 1}, {0x01, 2}, {0x02, 76801}, {0x03, 76802}, {0x04, 3},
+          {0x05, 4}, {0x0E, 5}, {0x0F, 6},     {0x12, 7}};
+}
+
+std::string directory_bytes(const std::map<std::uint32_t, std::uint32_t>& first_sectors) {
+  std::string directory = word(ENTRY_COUNT);
+  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+    directory += word(0xC0DE0000 + i);
+  }
+  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+    const auto found = first_sectors.find(i);
+    directory += word(i) + word(found == first_sectors.end() ? 0 : found->second) +
+                 word(0xFEED) + word(0xBEEF);
+  }
+  return directory;
+}
+
+// Archive data that no slot write leaves as it was.
+std::string filler(std::uint32_t size, int seed) {
+  std::string data(size, '\0');
+  for (std::uint32_t i = 0; i < size; ++i) {
+    data[i] = static_cast<char>(0x80 | ((i * 7 + static_cast<std::uint32_t>(seed)) & 0x7F));
+  }
+  return data;
+}
+
+std::string disk_name(const std::string& base_file_name) {
+  std::string name = base_file_name;
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+struct SlotWrite {
+  std::string part_file;
+  std::uint64_t position;
+  std::string bytes;
+};
+
+// What a run must print: each listed name's own lines, in list order.
+std::string expected_output(const std::map<std::string, std::string>& base_files,
+                            const std::map<std::string, std::string>& reports,
+                            const std::string& stop_after = "") {
+  std::string output;
+  for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
+    const std::string text = name->text;
+    const auto report = reports.find(text);
+    if (report != reports.end()) {
+      output += report->second;
+    } else if (base_files.count(text) != 0) {
+      output += "File " + text + "\t Ok\n";
+    } else {
+      output += "Can't open base file " + text + "\n";
+    }
+    if (text == stop_after) {
+      break;
+    }
+  }
+  return output;
+}
+
+class Archive {
+ public:
+  explicit Archive(const std::map<std::uint32_t, std::uint32_t>& first_sectors =
+                       default_first_sectors()) {
+    std::string part0 = filler(PART_SIZE, 0);
+    const std::string directory = directory_bytes(first_sectors);
+    part0.replace(0, directory.size(), directory);
+    parts_["bigfile.000"] = part0;
+    parts_["bigfile.001"] = filler(PART_SIZE, 1);
+    for (const auto& part : parts_) {
+      write_file_bytes(folder_.file(part.first), part.second);
+    }
+    write_char_table("abc\nabc\n");
+  }
+
+  void write_char_table(const std::string& table) { write_file_bytes(folder_.file("pltab.txt"), table); }
+  void remove(const std::string& name) { std::filesystem::remove(folder_.file(name)); }
+
+  void add_base_files(const std::map<std::string, std::string>& base_files) {
+    for (const auto& base_file : base_files) {
+      write_file_bytes(folder_.file(disk_name(base_file.first)), base_file.second);
+    }
+  }
+
+  ProgramResult run(const std::vector<std::string>& args = {}, std::uint64_t memory_limit = 0) {
+    return run_program(TEXTPATCH, args, folder_.path(), memory_limit);
+  }
+
+  // Every part file holds its bytes from before the run with exactly these writes.
+  void expect_parts_hold(const std::vector<SlotWrite>& writes, const std::string& what) const {
+    std::map<std::string, std::string> expected = parts_;
+    for (const SlotWrite& write : writes) {
+      std::string& part = expected[write.part_file];
+      if (part.size() < write.position + write.bytes.size()) {
+        part.resize(write.position + write.bytes.size(), '\0');
+      }
+      part.replace(write.position, write.bytes.size(), write.bytes);
+    }
+    for (const auto& part : expected) {
+      const std::string actual = read_file_bytes(folder_.file(part.first));
+      ASSERT_EQ(actual.size(), part.second.size()) << part.first << " in " << what;
+      for (std::size_t i = 0; i < actual.size(); ++i) {
+        ASSERT_EQ(actual[i], part.second[i]) << part.first << " at " << i << " in " << what;
+      }
+    }
+  }
+
+  const TestFolder& folder() const { return folder_; }
+
+ private:
+  TestFolder folder_;
+  std::map<std::string, std::string> parts_;
+};
+
+struct RunCase {
+  const char* what;
+  std::map<std::string, std::string> base_files;
+  std::map<std::string, std::string> reports;
+  std::vector<SlotWrite> writes;
+  int exit_code;
+  std::string char_table;
+};
+
+const char BASE_0[] = "r\\00000000.bse";
+const char BASE_1[] = "r\\00000001.bse";
+const char BASE_2[] = "r\\00000002.bse";
+const char BASE_3[] = "r\\00000003.bse";
+const char BASE_4[] = "r\\00000004.bse";
+
+const std::string TEN_LINES =
+    "[EngText]Open the door\n[RusText]Otkroi dver\n[String_ID]000001A4 00000020\n[>>>]\n"
+    "[EngText]Close the door\n[RusText]\nZakroi\ndver\n[String_ID]000001C4 00000018\n[>>>]\n";
+
+std::string slot(const std::string& text, std::size_t length) {
+  std::string bytes = "\x30\x0D" + text + "\x0D";
+  bytes.resize(length, '\0');
+  return bytes;
+}
+
+std::string record(const std::string& translation, const std::string& string_id) {
+  return "[EngText]\n[RusText]" + translation + "\n[String_ID]" + string_id + "\n[>>>]\n";
+}
+
+std::vector<RunCase> run_cases() {
+  std::string crlf_ten_lines;
+  for (char c : TEN_LINES) {
+    crlf_ten_lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  }
+  return {
+      {"worked example of a slot",
+       {{BASE_0, "[EngText]\n[RusText]\nHi{0A}Ok\n[String_ID]00000340 0000000C\n[>>>]\n"}},
+       {},
+       {{"bigfile.000", 2048 + 0x340, bytes({0x30, 0x0D, 0x0A, 0x48, 0x69, 0x0A, 0x4F, 0x6B, 0x0D,
+                                             0, 0, 0})}},
+       0,
+       "abc\nabc\n"},
+      {"worked example of a base file, in both part files and both line ends",
+       {{BASE_1, TEN_LINES}, {BASE_2, crlf_ten_lines}},
+       {},
+       {{"bigfile.000", 4096 + 0x1A4, slot("Otkroi dver", 0x20)},
+        {"bigfile.000", 4096 + 0x1C4, slot("\nZakroi\ndver", 0x18)},
+        {"bigfile.001", 2048 + 0x1A4, slot("Otkroi dver", 0x20)},
+        {"bigfile.001", 2048 + 0x1C4, slot("\nZakroi\ndver", 0x18)}},
+       0,
+       "abc\nabc\n"},
+      {"character table, escapes recognised after it",
+       {{BASE_0, record("xyzzy(41}", "00000010 0000000A")}},
+       {},
+       {{"bigfile.000", 2048 + 0x10, slot("abccbA", 10)}},
+       0,
+       "abc{\nxyz(\n"},
+      {"empty base file", {{BASE_4, ""}}, {}, {}, 0, "abc\nabc\n"},
+      {"slot sizes and overdrafts",
+       {{BASE_3, record("", "00000000 00000004") + record("", "00000010 00000000") +
+                     record("", "00000020 00000001") + record("", "00000030 00000003") +
+                     record("abc", "00000040 00000006") + record("abcd", "00000050 00000006") +
+                     "[EngText]\n[RusText]\nABCD{0A}\n[String_ID]00000060 00000008\n[>>>]\n" +
+                     record("{00}z", "00000070 00000006")}},
+       {{BASE_3, "Overdraft!!! by 1\nabcd\nr\\00000003.bse\n"
+                 "Overdraft!!! by 4\n\nABCD{0A}\nr\\00000003.bse\n"
+                 "File r\\00000003.bse\t Ok\n"}},
+       {{"bigfile.001", 4096 + 0x00, bytes({0x30, 0x0D, 0x0D, 0x00})},
+        {"bigfile.001", 4096 + 0x40, slot("abc", 6)},
+        {"bigfile.001", 4096 + 0x70, slot(std::string("\0z", 2), 6)}},
+       0,
+       "abc\nabc\n"},
+      {"bad string id stops the base file; the next file opens the same part",
+       {{BASE_0, "[EngText]\nOpen\n[RusText]\nA\n[String_ID]\n00000010\n[>>>]\n"
+                 "[EngText]\nShut\n[RusText]\nB\n[String_ID]\n00000020 00000006\n[>>>]\n"},
+        {BASE_1, record("D", "00000040 00000006 the rest of the line is ignored")}},
+       {{BASE_0, "Error string id parameters parsing\nLine 8"}},
+       {{"bigfile.000", 4096 + 0x40, slot("D", 6)}},
+       0,
+       "abc\nabc\n"},
+      {"end marker without line feed is held into the next file, the count goes on",
+       {{BASE_0, "[EngText]\n[RusText]a\n[String_ID]00000000 00000004\n[>>>]"},
+        {BASE_1, "[EngText]\n[RusText]b\n[String_ID]zz\n[>>>]\n"}},
+       {{BASE_1, "Error string id parameters parsing\nLine 9"}},
+       {{"bigfile.000", 2048, bytes({0x30, 0x0D, 'a', 0x0D})}},
+       0,
+       "abc\nabc\n"},
+      {"an unlisted base file is never read",
+       {{"r\\00000005.bse", record("x", "00000000 00000010")}},
+       {},
+       {},
+       0,
+       "abc\nabc\n"},
+      {"an index past the directory",
+       {{"r\\00000020.bse", record("x", "00000000 00000010")}, {BASE_0, record("y", "0 4")}},
+       {{"r\\00000020.bse", "No dir entry for base file r\\00000020.bse\n"}},
+       {{"bigfile.000", 2048, bytes({0x30, 0x0D, 'y', 0x0D})}},
+       0,
+       "abc\nabc\n"},
+  };
+}
+
+TEST(TextpatchRun, PatchesSlotsAndReportsEachBaseFile) {
+  for (const RunCase& c : run_cases()) {
+    Archive archive;
+    archive.write_char_table(c.char_table);
+    archive.add_base_files(c.base_files);
+    const ProgramResult result = archive.run();
+    EXPECT_EQ(result.output, expected_output(c.base_files, c.reports)) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    archive.expect_parts_hold(c.writes, c.what);
+  }
+}
+
+TEST(TextpatchRun, WithoutBaseFilesReportsEveryListedName) {
+  Archive archive;
+  const ProgramResult result = archive.run();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, expected_output({}, {}));
+  EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 8399);
+  EXPECT_EQ(result.output.substr(0, 36), "Can't open base file r\\00000000.bse\n");
+  archive.expect_parts_hold({}, "no base files");
+}
+
+TEST(TextpatchRun, IgnoresItsArguments) {
+  const std::map<std::string, std::string> base_files = {{BASE_0, record("abc", "10 8")}};
+  Archive archive;
+  archive.add_base_files(base_files);
+  const ProgramResult result = archive.run({"--help", "r\\00000001.bse", "bigfile.001"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, expected_output(base_files, {}));
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "arguments");
+}
+
+TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
+  const char* const table_missing = "Can't open char_tab file pltab.txt\nCan't open charTab\n";
+  const struct {
+    const char* what;
+    std::vector<const char*> removed;
+    std::string directory;  // replaces bigfile.000 when not empty
+    const char* output;
+  } cases[] = {
+      {"no table", {"pltab.txt"}, "", table_missing},
+      {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", table_missing},
+      {"no directory", {"bigfile.000"}, "", "Can't open dir file bigfile.000\n"},
+      {"directory cut short", {}, word(3) + std::string(20, '\0'), "Can't read dir file bigfile.000\n"},
+      {"directory too short for its count", {}, "\x05", "Can't read dir file bigfile.000\n"},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    archive.add_base_files({{BASE_0, record("abc", "10 8")}});
+    for (const char* name : c.removed) {
+      archive.remove(name);
+    }
+    if (!c.directory.empty()) {
+      write_file_bytes(archive.folder().file("bigfile.000"), c.directory);
+    }
+    const ProgramResult result = archive.run();
+    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.exit_code, -1) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+  }
+}
+
+TEST(TextpatchRun, MissingPartFileEndsTheRunAndKeepsEarlierSlots) {
+  auto first_sectors = default_first_sectors();
+  first_sectors[0x0E] = 2 * 76800;  // in bigfile.002, which is not there
+  Archive archive(first_sectors);
+  const std::map<std::string, std::string> base_files = {
+      {BASE_0, record("abc", "10 8")},
+      {"r\\0000000E.bse", record("lost", "10 8")},
+      {"r\\00000012.bse", record("never", "10 8")}};
+  archive.add_base_files(base_files);
+  const ProgramResult result = archive.run();
+  EXPECT_EQ(result.exit_code, -1);
+  EXPECT_EQ(result.output,
+            expected_output(base_files, {{"r\\0000000E.bse", "Can't create file bigfile.002\n"}},
+                            "r\\0000000E.bse"));
+  EXPECT_FALSE(file_exists(archive.folder().file("bigfile.002"))) << "opened, never created";
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "missing part");
+}
+
+TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
+  for (const char* held : {"bigfile.000", "bigfile.001"}) {
+    Archive archive;
+    archive.add_base_files({{BASE_2, record("abc", "10 8")}});
+    const FileHandle writer = open_existing_file(archive.folder().file(held), FileAccess::ReadWrite);
+    ASSERT_NE(writer, INVALID_FILE_HANDLE);
+    const ProgramResult result = archive.run();
+    close_file(writer);
+    EXPECT_EQ(result.exit_code, -1) << held;
+    if (std::string(held) == "bigfile.000") {
+      EXPECT_EQ(result.output, "Can't open dir file bigfile.000\n");
+    } else {
+      EXPECT_EQ(result.output, expected_output({}, {{BASE_2, "Can't create file bigfile.001\n"}},
+                                               BASE_2));
+    }
+    archive.expect_parts_hold({}, held);
+  }
+}
+
+TEST(TextpatchRun, ReportsSlotsThatCanNotBeWrittenAndEndsWithFailure) {
+  if (!file_exists("/dev/full")) {
+    GTEST_SKIP() << "needs a device that refuses every write";
+  }
+  Archive archive;
+  std::filesystem::remove(archive.folder().file("bigfile.001"));
+  std::filesystem::create_symlink("/dev/full", archive.folder().file("bigfile.001"));
+  const std::map<std::string, std::string> base_files = {
+      {BASE_2, record("abc", "10 8") + record("def", "20 8")}, {BASE_4, record("ghi", "10 8")}};
+  archive.add_base_files(base_files);
+  const ProgramResult result = archive.run();
+  EXPECT_EQ(result.exit_code, -1);
+  EXPECT_EQ(result.output,
+            expected_output(base_files, {{BASE_2, "Can't write file bigfile.001\n"
+                                                  "Can't write file bigfile.001\n"
+                                                  "File r\\00000002.bse\t Ok\n"}}));
+  EXPECT_EQ(read_file_range(archive.folder().file("bigfile.000"), 6144 + 0x10, 8), slot("ghi", 8))
+      << "the walk goes on after the failed slots";
+}
+
+TEST(TextpatchRun, WritesSlotsAbove4GiB) {
+  auto first_sectors = default_first_sectors();
+  first_sectors[0] = 76799;
+  Archive archive(first_sectors);
+  const std::string part0 = archive.folder().file("bigfile.000");
+  const std::uint64_t position = 157284352ull + 0xFFFFFFFFull;
+  ASSERT_EQ(position, 4452251647ull);
+  set_file_size(part0, position + 16);
+  archive.add_base_files({{BASE_0, record("", "FFFFFFFF 00000004")}});
+  const ProgramResult result = archive.run();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, expected_output({{BASE_0, ""}}, {}));
+  EXPECT_EQ(read_file_range(part0, position - 2, 8), bytes({0, 0, 0x30, 0x0D, 0x0D, 0, 0, 0}));
+  EXPECT_EQ(read_file_range(part0, position - 4294967296ull - 2, 8), std::string(8, '\0'))
+      << "nothing lands where a 32-bit position would wrap to";
+}
+
+bool built_with_address_sanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#endif
+#endif
+  return false;
+}
+
+TEST(TextpatchRun, SkipsASlotTooLargeForMemory) {
+  if (built_with_address_sanitizer()) {
+    GTEST_SKIP() << "the sanitizer's own memory does not fit under the limit";
+  }
+  Archive archive;
+  const std::map<std::string, std::string> base_files = {
+      {BASE_0, record("abc", "10 FFFFFF00") + record("def", "20 8")}};
+  archive.add_base_files(base_files);
+  const ProgramResult result = archive.run({}, 256ull << 20);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output,
+            expected_output(base_files,
+                            {{BASE_0, "No memory for slot 00000010 FFFFFF00 of base file "
+                                      "r\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}}));
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("def", 8)}}, "huge slot");
+}
+
+TEST(TextpatchRun, OverdraftWaitsForAKeyOnTheTerminal) {
+  if (!TerminalProgram::supported()) {
+    GTEST_SKIP() << "programs can't be given a terminal here";
+  }
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abcd", "10 6") + record("ok", "20 6")}});
+  TerminalProgram program(TEXTPATCH, archive.folder().path());
+  const std::string overdraft = "Overdraft!!! by 1\r\nabcd\r\nr\\00000000.bse\r\n";
+  EXPECT_NE(program.read_until(overdraft, 20).find(overdraft), std::string::npos);
+  // The run holds until a key comes: the base file's closing line does not appear.
+  EXPECT_EQ(program.read_until("File r\\00000000.bse", 1).find("File"), std::string::npos);
+  EXPECT_FALSE(program.has_ended());
+  program.type('k');
+  EXPECT_EQ(program.wait(), 0);
+  const std::string shown = program.shown();
+  EXPECT_NE(shown.find(overdraft + "File r\\00000000.bse\t Ok\r\n"), std::string::npos)
+      << "the key is not echoed";
+  EXPECT_NE(shown.find("Can't open base file r\\00002F56.bse\r\n"), std::string::npos);
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("ok", 6)}}, "terminal");
+}
+
+}  // namespace
