@@ -10,7 +10,8 @@ void wait_for_key() {
   }
   DWORD saved_mode = 0;
   if (GetConsoleMode(console, &saved_mode)) {
-    SetConsoleMode(console, saved_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
+    SetConsoleMode(console,
+                   saved_mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT | ENABLE_LINE_INPUT));
     INPUT_RECORD record;
     DWORD events = 0;
     while (ReadConsoleInputA(console, &record, 1, &events) && events == 1) {

@@ -63,8 +63,8 @@ std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
   LONG high = static_cast<LONG>(distance >> 32);
   SetLastError(NO_ERROR);
-  const DWORD low = SetFilePointer(system_handle(file), static_cast<LONG>(distance & 0xFFFFFFFF),
-                                   &high, method);
+  const DWORD low =
+      SetFilePointer(system_handle(file), static_cast<LONG>(distance & 0xFFFFFFFF), &high, method);
   if (low == INVALID_SET_FILE_POINTER && GetLastError() != NO_ERROR) {
     return -1;
   }

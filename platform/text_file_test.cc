@@ -26,7 +26,9 @@ TEST(TextFile, ReadsAsWindowsTextStreamsDo) {
       {"\r\r\n", "\r\n"},
       {"\r\n\r\n", "\n\n"},
       {"a\nb", "a\nb"},
-      {"ab\x1A" "cd\r\n", "ab"},
+      {"ab\x1A"
+       "cd\r\n",
+       "ab"},
       {"\x1A", ""},
       {"a\r\x1A\n", "a\r"},
       {std::string("a\0b", 3), std::string("a\0b", 3)},

@@ -13,9 +13,9 @@ TestFolder::TestFolder() {
   static std::atomic<unsigned> serial{0};
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const fs::path candidate = fs::temp_directory_path() /
-                               ("tools-test-" + std::to_string(stamp) + "-" +
-                                std::to_string(serial.fetch_add(1)));
+    const fs::path candidate =
+        fs::temp_directory_path() /
+        ("tools-test-" + std::to_string(stamp) + "-" + std::to_string(serial.fetch_add(1)));
     std::error_code error;
     if (fs::create_directory(candidate, error)) {
       path_ = candidate.string();

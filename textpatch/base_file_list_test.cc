@@ -59,17 +59,15 @@ TEST(BaseFileList, HasItsFixedShape) {
     ++runs_by_length[run.second - run.first + 1];
   }
   const std::map<std::uint32_t, int> expected_lengths = {
-      {1, 112}, {2, 5},   {5, 469}, {6, 58}, {7, 6},  {10, 189}, {11, 31},
-      {12, 4},  {15, 81}, {16, 11}, {17, 1}, {20, 34}, {21, 3},  {22, 4},
-      {25, 16}, {26, 3},  {30, 7},  {31, 1}, {35, 5},  {40, 1},  {45, 2}};
+      {1, 112}, {2, 5},   {5, 469}, {6, 58}, {7, 6},   {10, 189}, {11, 31},
+      {12, 4},  {15, 81}, {16, 11}, {17, 1}, {20, 34}, {21, 3},   {22, 4},
+      {25, 16}, {26, 3},  {30, 7},  {31, 1}, {35, 5},  {40, 1},   {45, 2}};
   EXPECT_EQ(runs_by_length, expected_lengths);
 
-  const Runs first_eight = {{0x0000, 0x0004}, {0x000E, 0x0012}, {0x0018, 0x001C},
-                            {0x001F, 0x0023}, {0x0025, 0x0029}, {0x002B, 0x0043},
-                            {0x0045, 0x004E}, {0x0050, 0x0054}};
-  const Runs last_eight = {{0x2EE9, 0x2EED}, {0x2EF0, 0x2EF9}, {0x2F03, 0x2F1B},
-                           {0x2F2B, 0x2F34}, {0x2F36, 0x2F36}, {0x2F38, 0x2F41},
-                           {0x2F43, 0x2F47}, {0x2F4D, 0x2F56}};
+  const Runs first_eight = {{0x0000, 0x0004}, {0x000E, 0x0012}, {0x0018, 0x001C}, {0x001F, 0x0023},
+                            {0x0025, 0x0029}, {0x002B, 0x0043}, {0x0045, 0x004E}, {0x0050, 0x0054}};
+  const Runs last_eight = {{0x2EE9, 0x2EED}, {0x2EF0, 0x2EF9}, {0x2F03, 0x2F1B}, {0x2F2B, 0x2F34},
+                           {0x2F36, 0x2F36}, {0x2F38, 0x2F41}, {0x2F43, 0x2F47}, {0x2F4D, 0x2F56}};
   EXPECT_EQ(Runs(runs.begin(), runs.begin() + 8), first_eight);
   EXPECT_EQ(Runs(runs.end() - 8, runs.end()), last_eight);
 }

@@ -29,11 +29,11 @@ Scan scan_with_c_library(const std::string& input, int width) {
 }
 
 TEST(HexScanner, ReadsAsTheCLibraryDoes) {
-  const char* inputs[] = {"1a",         "1A}",       "  \t\n41)",  "+1a",      "-1",
-                          "-0x5",       "0x1A",      "0X1a",       "0a}",      "123456789",
-                          "FFFFFFFF",   "fFfFfFfF1", "00000340 ", "7",        "g1",
-                          "",           " ",         "-",          "+",        "}",
-                          "0",          "00",        "-8000000",   "0x0000001", "x1"};
+  const char* inputs[] = {"1a",       "1A}",       "  \t\n41)", "+1a",       "-1",
+                          "-0x5",     "0x1A",      "0X1a",      "0a}",       "123456789",
+                          "FFFFFFFF", "fFfFfFfF1", "00000340 ", "7",         "g1",
+                          "",         " ",         "-",         "+",         "}",
+                          "0",        "00",        "-8000000",  "0x0000001", "x1"};
   for (int width : {1, 2, 8}) {
     for (const char* input : inputs) {
       const std::string_view text(input);

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/text_file.h"
-#include "textpatch/char_table.h"
 #include "testing/test_folder.h"
+#include "textpatch/char_table.h"
 
 namespace {
 
@@ -81,8 +81,11 @@ TEST_F(RecordReaderTest, SectionsAndMarkers) {
   } cases[] = {
       {"empty file", "", {}},
       {"text after markers", "[EngText]e\n[RusText]t\n[String_ID]1 4\n[>>>]\n", {{"t", "1 4"}}},
-      {"ids on the next line", "[EngText]\n[RusText]\nt\n[String_ID]\n1 4\n[>>>]", {{"\nt", "\n1 4"}}},
-      {"blank line before the id", "[EngText]\n[RusText]t\n\n[String_ID]1 4\n[>>>]\n",
+      {"ids on the next line",
+       "[EngText]\n[RusText]\nt\n[String_ID]\n1 4\n[>>>]",
+       {{"\nt", "\n1 4"}}},
+      {"blank line before the id",
+       "[EngText]\n[RusText]t\n\n[String_ID]1 4\n[>>>]\n",
        {{"t\n", "1 4"}}},
       {"other markers are text",
        "[EngText]\n[RusText]a\n[EngText]b\n[>>>]c\n[String_ID]1 4\n[>>>]\n",
@@ -90,15 +93,18 @@ TEST_F(RecordReaderTest, SectionsAndMarkers) {
       {"blank before marker, other case",
        "[EngText]\n[RusText]a\n [String_ID]x\n[string_id]y\n[String_ID]1 4\n[>>>]\n",
        {{"a\n [String_ID]x\n[string_id]y", "1 4"}}},
-      {"last record without its end", "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n"
-                                      "[EngText]\n[RusText]b\n[String_ID]2 4\n",
+      {"last record without its end",
+       "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n"
+       "[EngText]\n[RusText]b\n[String_ID]2 4\n",
        {{"a", "1 4"}}},
       {"first line begins with [RusText]",
        "[RusText]lost\n[String_ID]1 4\n[>>>]\n[EngText]\n[RusText]kept\n[String_ID]2 4\n[>>>]\n",
        {{"kept", "2 4"}}},
-      {"first section shorter than its marker", "ab\n[RusText]t\n[String_ID]1 4\n[>>>]\n",
+      {"first section shorter than its marker",
+       "ab\n[RusText]t\n[String_ID]1 4\n[>>>]\n",
        {{"t", "1 4"}}},
-      {"CR LF and end of text", "[EngText]\r\n[RusText]t\r\n[String_ID]1 4\r\n[>>>]\r\n\x1A[EngText]",
+      {"CR LF and end of text",
+       "[EngText]\r\n[RusText]t\r\n[String_ID]1 4\r\n[>>>]\r\n\x1A[EngText]",
        {{"t", "1 4"}}},
   };
   for (const auto& c : cases) {

@@ -48,8 +48,11 @@ TEST(DecodeTextIntoSlot, BuildsTheSlot) {
       {"one digit", "{4}}a", 6, bytes({0x30, 0x0D, 4, 'a', 0x0D, 0})},
       {"escape cut by the text's end", "a{4", 6, bytes({0x30, 0x0D, 'a', 4, 0x0D, 0})},
       {"lone brace at the end", "a{", 6, bytes({0x30, 0x0D, 'a', 0, 0x0D, 0})},
-      {"digits not read past a zero byte", std::string("{4\0" "1}", 5), 6,
-       bytes({0x30, 0x0D, 4, 0x0D, 0, 0})},
+      {"digits not read past a zero byte",
+       std::string("{4\0"
+                   "1}",
+                   5),
+       6, bytes({0x30, 0x0D, 4, 0x0D, 0, 0})},
       {"high bytes", "\xE9\xFF", 5, bytes({0x30, 0x0D, 0xE9, 0xFF, 0x0D})},
   };
   for (const auto& c : cases) {
@@ -64,11 +67,9 @@ TEST(DecodeTextIntoSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
     std::string text;
     std::uint32_t slot_length;
   } cases[] = {
-      {"abcd", 6},         // one byte more than fits
-      {"\nABCD{0A}", 8},   // six bytes where five fit
-      {"{00}{00}", 4},
-      {"a", 3},
-      {"", 2},
+      {"abcd", 6},        // one byte more than fits
+      {"\nABCD{0A}", 8},  // six bytes where five fit
+      {"{00}{00}", 4},   {"a", 3}, {"", 2},
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(decode(c.text, c.slot_length).fits) << c.text << " in " << c.slot_length;

@@ -47,8 +47,8 @@ std::string directory_bytes(const std::map<std::uint32_t, std::uint32_t>& first_
   }
   for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
     const auto found = first_sectors.find(i);
-    directory += word(i) + word(found == first_sectors.end() ? 0 : found->second) +
-                 word(0xFEED) + word(0xBEEF);
+    directory += word(i) + word(found == first_sectors.end() ? 0 : found->second) + word(0xFEED) +
+                 word(0xBEEF);
   }
   return directory;
 }
@@ -98,8 +98,8 @@ std::string expected_output(const std::map<std::string, std::string>& base_files
 
 class Archive {
  public:
-  explicit Archive(const std::map<std::uint32_t, std::uint32_t>& first_sectors =
-                       default_first_sectors()) {
+  explicit Archive(
+      const std::map<std::uint32_t, std::uint32_t>& first_sectors = default_first_sectors()) {
     std::string part0 = filler(PART_SIZE, 0);
     const std::string directory = directory_bytes(first_sectors);
     part0.replace(0, directory.size(), directory);
@@ -111,7 +111,9 @@ class Archive {
     write_char_table("abc\nabc\n");
   }
 
-  void write_char_table(const std::string& table) { write_file_bytes(folder_.file("pltab.txt"), table); }
+  void write_char_table(const std::string& table) {
+    write_file_bytes(folder_.file("pltab.txt"), table);
+  }
   void remove(const std::string& name) { std::filesystem::remove(folder_.file(name)); }
 
   void add_base_files(const std::map<std::string, std::string>& base_files) {
@@ -188,8 +190,8 @@ std::vector<RunCase> run_cases() {
       {"worked example of a slot",
        {{BASE_0, "[EngText]\n[RusText]\nHi{0A}Ok\n[String_ID]00000340 0000000C\n[>>>]\n"}},
        {},
-       {{"bigfile.000", 2048 + 0x340, bytes({0x30, 0x0D, 0x0A, 0x48, 0x69, 0x0A, 0x4F, 0x6B, 0x0D,
-                                             0, 0, 0})}},
+       {{"bigfile.000", 2048 + 0x340,
+         bytes({0x30, 0x0D, 0x0A, 0x48, 0x69, 0x0A, 0x4F, 0x6B, 0x0D, 0, 0, 0})}},
        0,
        "abc\nabc\n"},
       {"worked example of a base file, in both part files and both line ends",
@@ -214,17 +216,19 @@ std::vector<RunCase> run_cases() {
                      record("abc", "00000040 00000006") + record("abcd", "00000050 00000006") +
                      "[EngText]\n[RusText]\nABCD{0A}\n[String_ID]00000060 00000008\n[>>>]\n" +
                      record("{00}z", "00000070 00000006")}},
-       {{BASE_3, "Overdraft!!! by 1\nabcd\nr\\00000003.bse\n"
-                 "Overdraft!!! by 4\n\nABCD{0A}\nr\\00000003.bse\n"
-                 "File r\\00000003.bse\t Ok\n"}},
+       {{BASE_3,
+         "Overdraft!!! by 1\nabcd\nr\\00000003.bse\n"
+         "Overdraft!!! by 4\n\nABCD{0A}\nr\\00000003.bse\n"
+         "File r\\00000003.bse\t Ok\n"}},
        {{"bigfile.001", 4096 + 0x00, bytes({0x30, 0x0D, 0x0D, 0x00})},
         {"bigfile.001", 4096 + 0x40, slot("abc", 6)},
         {"bigfile.001", 4096 + 0x70, slot(std::string("\0z", 2), 6)}},
        0,
        "abc\nabc\n"},
       {"bad string id stops the base file; the next file opens the same part",
-       {{BASE_0, "[EngText]\nOpen\n[RusText]\nA\n[String_ID]\n00000010\n[>>>]\n"
-                 "[EngText]\nShut\n[RusText]\nB\n[String_ID]\n00000020 00000006\n[>>>]\n"},
+       {{BASE_0,
+         "[EngText]\nOpen\n[RusText]\nA\n[String_ID]\n00000010\n[>>>]\n"
+         "[EngText]\nShut\n[RusText]\nB\n[String_ID]\n00000020 00000006\n[>>>]\n"},
         {BASE_1, record("D", "00000040 00000006 the rest of the line is ignored")}},
        {{BASE_0, "Error string id parameters parsing\nLine 8"}},
        {{"bigfile.000", 4096 + 0x40, slot("D", 6)}},
@@ -296,7 +300,10 @@ TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
       {"no table", {"pltab.txt"}, "", table_missing},
       {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", table_missing},
       {"no directory", {"bigfile.000"}, "", "Can't open dir file bigfile.000\n"},
-      {"directory cut short", {}, word(3) + std::string(20, '\0'), "Can't read dir file bigfile.000\n"},
+      {"directory cut short",
+       {},
+       word(3) + std::string(20, '\0'),
+       "Can't read dir file bigfile.000\n"},
       {"directory too short for its count", {}, "\x05", "Can't read dir file bigfile.000\n"},
   };
   for (const auto& c : cases) {
@@ -337,7 +344,8 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
   for (const char* held : {"bigfile.000", "bigfile.001"}) {
     Archive archive;
     archive.add_base_files({{BASE_2, record("abc", "10 8")}});
-    const FileHandle writer = open_existing_file(archive.folder().file(held), FileAccess::ReadWrite);
+    const FileHandle writer =
+        open_existing_file(archive.folder().file(held), FileAccess::ReadWrite);
     ASSERT_NE(writer, INVALID_FILE_HANDLE);
     const ProgramResult result = archive.run();
     close_file(writer);
@@ -345,8 +353,8 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
     if (std::string(held) == "bigfile.000") {
       EXPECT_EQ(result.output, "Can't open dir file bigfile.000\n");
     } else {
-      EXPECT_EQ(result.output, expected_output({}, {{BASE_2, "Can't create file bigfile.001\n"}},
-                                               BASE_2));
+      EXPECT_EQ(result.output,
+                expected_output({}, {{BASE_2, "Can't create file bigfile.001\n"}}, BASE_2));
     }
     archive.expect_parts_hold({}, held);
   }
@@ -364,10 +372,10 @@ TEST(TextpatchRun, ReportsSlotsThatCanNotBeWrittenAndEndsWithFailure) {
   archive.add_base_files(base_files);
   const ProgramResult result = archive.run();
   EXPECT_EQ(result.exit_code, -1);
-  EXPECT_EQ(result.output,
-            expected_output(base_files, {{BASE_2, "Can't write file bigfile.001\n"
-                                                  "Can't write file bigfile.001\n"
-                                                  "File r\\00000002.bse\t Ok\n"}}));
+  EXPECT_EQ(result.output, expected_output(base_files, {{BASE_2,
+                                                         "Can't write file bigfile.001\n"
+                                                         "Can't write file bigfile.001\n"
+                                                         "File r\\00000002.bse\t Ok\n"}}));
   EXPECT_EQ(read_file_range(archive.folder().file("bigfile.000"), 6144 + 0x10, 8), slot("ghi", 8))
       << "the walk goes on after the failed slots";
 }
@@ -411,9 +419,9 @@ TEST(TextpatchRun, SkipsASlotTooLargeForMemory) {
   const ProgramResult result = archive.run({}, 256ull << 20);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output,
-            expected_output(base_files,
-                            {{BASE_0, "No memory for slot 00000010 FFFFFF00 of base file "
-                                      "r\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}}));
+            expected_output(base_files, {{BASE_0,
+                                          "No memory for slot 00000010 FFFFFF00 of base file "
+                                          "r\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}}));
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("def", 8)}}, "huge slot");
 }
 
