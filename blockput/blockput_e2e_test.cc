@@ -1,0 +1,203 @@
+// Runs the built blockput on real files and checks the whole mother file after it.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/test_folder.h"
+
+namespace {
+
+const std::string BLOCKPUT = BLOCKPUT_PROGRAM;
+const char USAGE[] = "Usage:blockput mother_file inserted_file from_pos(HEX) [FileLen(HEX)]\n";
+
+std::string pattern(std::size_t size, int seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 7 + static_cast<std::size_t>(seed) * 13 + i / 256) & 0xFF);
+  }
+  return bytes;
+}
+
+// The mother file after writing count bytes of inserted at position.
+std::string written_into(std::string mother, const std::string& inserted, std::size_t position,
+                         std::size_t count) {
+  if (mother.size() < position + count) {
+    mother.resize(position + count, '\0');
+  }
+  mother.replace(position, count, inserted.substr(0, count));
+  return mother;
+}
+
+struct BlockputCase {
+  const char* what;
+  std::vector<std::string> args;  // after the two file names
+  std::string output;
+  int exit_code;
+  std::size_t position;  // where the block lands when the run writes
+  std::size_t count;
+};
+
+const std::string MOTHER = pattern(1000, 1);
+const std::string INSERTED = pattern(100, 2);
+
+class BlockputRun : public testing::Test {
+ protected:
+  ProgramResult run(const std::vector<std::string>& args) {
+    return run_program(BLOCKPUT, args, folder_.path());
+  }
+  void write(const std::string& name, const std::string& bytes) {
+    write_file_bytes(folder_.file(name), bytes);
+  }
+  std::string mother_after() { return read_file_bytes(folder_.file("mother")); }
+
+  TestFolder folder_;
+};
+
+TEST_F(BlockputRun, WritesTheBlockWhereItsArgumentsSay) {
+  const BlockputCase cases[] = {
+      {"whole file", {"1a0"}, "", 0, 0x1A0, 100},
+      {"prefix and case", {"0X1a0"}, "", 0, 0x1A0, 100},
+      {"trailing letters", {"1a0zz"}, "", 0, 0x1A0, 100},
+      {"plus sign and L", {"+1a0L"}, "", 0, 0x1A0, 100},
+      {"no digit: position 0", {"zz"}, "", 0, 0, 100},
+      {"lone prefix: position 0", {"0x"}, "", 0, 0, 100},
+      {"minus zero is zero", {"-0"}, "", 0, 0, 100},
+      {"only the last eight digits", {"1000000010"}, "", 0, 0x10, 100},
+      {"first bytes", {"10", "20"}, "", 0, 0x10, 0x20},
+      {"length of 0", {"10", "0"}, "", 0, 0x10, 0},
+      {"length without digit", {"10", "zz"}, "", 0, 0x10, 100},
+      {"length of exactly the file", {"10", "64"}, "", 0, 0x10, 100},
+      {"appended at the end", {"3e8"}, "", 0, 1000, 100},
+      {"grows past the end", {"500", "10"}, "", 0, 0x500, 0x10},
+      {"ends at the last byte", {"384"}, "", 0, 900, 100},
+      {"further arguments", {"10", "20", "extra", "more"}, "", 0, 0x10, 0x20},
+      {"negative position", {"-10"}, "Bad position -10\n", -1, 0, 0},
+      {"negative wrapping to small", {"-FFFFFFFF"}, "Bad position -FFFFFFFF\n", -1, 0, 0},
+      {"position beyond 31 bits", {"80000000"}, "Bad position 80000000\n", -1, 0, 0},
+      {"length beyond the file", {"10", "65"}, "File inserted is too short\n", -1, 0, 0},
+      {"negative length", {"10", "-1"}, "File inserted is too short\n", -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    write("mother", MOTHER);
+    write("inserted", INSERTED);
+    std::vector<std::string> args = {"mother", "inserted"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = run(args);
+    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    const std::string expected =
+        c.exit_code == 0 ? written_into(MOTHER, INSERTED, c.position, c.count) : MOTHER;
+    EXPECT_TRUE(mother_after() == expected) << c.what;
+  }
+}
+
+TEST_F(BlockputRun, RefusesMissingArgumentsAndFiles) {
+  write("mother", MOTHER);
+  write("inserted", INSERTED);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {"no arguments", {}, USAGE},
+      {"two arguments", {"mother", "inserted"}, USAGE},
+      {"no mother file", {"absent", "inserted", "0"}, "Can't open input file absent\n"},
+      {"no files at all", {"absent", "also-absent", "0"}, "Can't open input file absent\n"},
+      {"no inserted file", {"mother", "absent", "0"}, "Can't open file absent\n"},
+  };
+  for (const auto& c : cases) {
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.exit_code, -1) << c.what;
+    EXPECT_FALSE(file_exists(folder_.file("absent"))) << c.what;
+    EXPECT_TRUE(mother_after() == MOTHER) << c.what;
+  }
+}
+
+TEST_F(BlockputRun, EmptyInsertedFileWritesNothing) {
+  write("mother", MOTHER);
+  write("inserted", "");
+  const ProgramResult result = run({"mother", "inserted", "10"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, "");
+  EXPECT_TRUE(mother_after() == MOTHER);
+}
+
+TEST_F(BlockputRun, InsertedFileBeyond32BitsNeedsALength) {
+  write("mother", MOTHER);
+  write("inserted", INSERTED);
+  set_file_size(folder_.file("inserted"), 0x100000000ull + 1);
+  const ProgramResult whole = run({"mother", "inserted", "10"});
+  EXPECT_EQ(whole.output, "File inserted is too large\n");
+  EXPECT_EQ(whole.exit_code, -1);
+  EXPECT_TRUE(mother_after() == MOTHER);
+
+  const ProgramResult first_bytes = run({"mother", "inserted", "10", "8"});
+  EXPECT_EQ(first_bytes.output, "");
+  EXPECT_EQ(first_bytes.exit_code, 0);
+  EXPECT_TRUE(mother_after() == written_into(MOTHER, INSERTED, 0x10, 8));
+}
+
+TEST_F(BlockputRun, MovesABlockOfSeveralChunks) {
+  const std::string mother = pattern(0x30000, 3);
+  const std::string block = pattern(0x20000, 4);
+  write("mother", mother);
+  write("inserted", block);
+  const ProgramResult result = run({"mother", "inserted", "0x8001"});
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_TRUE(mother_after() == written_into(mother, block, 0x8001, 0x20000));
+}
+
+TEST_F(BlockputRun, ReportsAMotherFileThatRefusesWrites) {
+  if (!file_exists("/dev/full")) {
+    GTEST_SKIP() << "needs a device that refuses every write";
+  }
+  // A small block fails only when the stream's buffer reaches the device at
+  // the close; a large one fails in the copy.
+  for (std::size_t size : {10u, 200000u}) {
+    write("inserted", pattern(size, 5));
+    const ProgramResult result = run({"/dev/full", "inserted", "0"});
+    EXPECT_EQ(result.output, "Can't write file /dev/full\n") << size;
+    EXPECT_EQ(result.exit_code, -1) << size;
+  }
+}
+
+TEST_F(BlockputRun, LeavesWhatDdLeaves) {
+  const std::string dd = "/bin/dd";
+  if (!file_exists(dd)) {
+    GTEST_SKIP() << "needs dd";
+  }
+  const struct {
+    std::size_t mother_size;
+    std::size_t inserted_size;
+    std::size_t position;
+    std::size_t count;
+  } cases[] = {
+      {4096, 512, 0, 512},         {4096, 512, 100, 300},        {4096, 70000, 4000, 70000},
+      {100000, 65535, 12345, 65535}, {100000, 65536, 99999, 65536}, {0, 3000, 2000, 3000},
+  };
+  for (const auto& c : cases) {
+    const std::string mother = pattern(c.mother_size, 6);
+    write("inserted", pattern(c.inserted_size, 7));
+    write("mother", mother);
+    char position[32];
+    char count[32];
+    std::snprintf(position, sizeof position, "%zx", c.position);
+    std::snprintf(count, sizeof count, "%zX", c.count);
+    ASSERT_EQ(run({"mother", "inserted", position, count}).exit_code, 0);
+    const std::string ours = mother_after();
+
+    write("mother", mother);
+    const ProgramResult by_dd = run_program(
+        dd,
+        {"if=inserted", "of=mother", "bs=1", "seek=" + std::to_string(c.position),
+         "count=" + std::to_string(c.count), "conv=notrunc", "status=none"},
+        folder_.path());
+    ASSERT_EQ(by_dd.exit_code, 0) << by_dd.errors;
+    EXPECT_TRUE(ours == mother_after()) << position << " " << count;
+  }
+}
+
+}  // namespace
