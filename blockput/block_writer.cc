@@ -98,6 +98,11 @@ int run_blockput(int argc, char** argv) {
     return fail("Can't open file %s\n", inserted_name);
   }
 
+  // Each chunk then moves in one system call each way; the streams' small
+  // default buffers would split it and copy it once more.
+  std::setvbuf(mother, nullptr, _IONBF, 0);
+  std::setvbuf(inserted, nullptr, _IONBF, 0);
+
   int exit_code = 0;
   const std::int64_t inserted_length = measure_stream(inserted);
   const HexArgument position = parse_hex_argument(argv[3]);
@@ -105,8 +110,8 @@ int run_blockput(int argc, char** argv) {
   const std::int64_t count = file_length.read ? file_length.value : inserted_length;
   if (inserted_length < 0) {
     exit_code = fail("Can't read file %s\n", inserted_name);
-  } else if (position.read && ((position.negative && position.value != 0) ||
-                               position.value > LARGEST_POSITION)) {
+  } else if (position.read &&
+             ((position.negative && position.value != 0) || position.value > LARGEST_POSITION)) {
     exit_code = fail("Bad position %s\n", argv[3]);
   } else if (count > 0xFFFFFFFF) {
     exit_code = fail("File %s is too large\n", inserted_name);

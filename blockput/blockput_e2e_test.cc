@@ -154,8 +154,6 @@ TEST_F(BlockputRun, ReportsAMotherFileThatRefusesWrites) {
   if (!file_exists("/dev/full")) {
     GTEST_SKIP() << "needs a device that refuses every write";
   }
-  // A small block fails only when the stream's buffer reaches the device at
-  // the close; a large one fails in the copy.
   for (std::size_t size : {10u, 200000u}) {
     write("inserted", pattern(size, 5));
     const ProgramResult result = run({"/dev/full", "inserted", "0"});
@@ -175,7 +173,7 @@ TEST_F(BlockputRun, LeavesWhatDdLeaves) {
     std::size_t position;
     std::size_t count;
   } cases[] = {
-      {4096, 512, 0, 512},         {4096, 512, 100, 300},        {4096, 70000, 4000, 70000},
+      {4096, 512, 0, 512},           {4096, 512, 100, 300},         {4096, 70000, 4000, 70000},
       {100000, 65535, 12345, 65535}, {100000, 65536, 99999, 65536}, {0, 3000, 2000, 3000},
   };
   for (const auto& c : cases) {
@@ -190,11 +188,11 @@ TEST_F(BlockputRun, LeavesWhatDdLeaves) {
     const std::string ours = mother_after();
 
     write("mother", mother);
-    const ProgramResult by_dd = run_program(
-        dd,
-        {"if=inserted", "of=mother", "bs=1", "seek=" + std::to_string(c.position),
-         "count=" + std::to_string(c.count), "conv=notrunc", "status=none"},
-        folder_.path());
+    const ProgramResult by_dd =
+        run_program(dd,
+                    {"if=inserted", "of=mother", "bs=1", "seek=" + std::to_string(c.position),
+                     "count=" + std::to_string(c.count), "conv=notrunc", "status=none"},
+                    folder_.path());
     ASSERT_EQ(by_dd.exit_code, 0) << by_dd.errors;
     EXPECT_TRUE(ours == mother_after()) << position << " " << count;
   }
