@@ -84,7 +84,7 @@ TEST_F(BlockputRun, WritesTheBlockWhereItsArgumentsSay) {
     std::vector<std::string> args = {"mother", "inserted"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const ProgramResult result = run(args);
-    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.errors, "") << c.what;
     EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
     const std::string expected =
@@ -109,7 +109,7 @@ TEST_F(BlockputRun, RefusesMissingArgumentsAndFiles) {
   };
   for (const auto& c : cases) {
     const ProgramResult result = run(c.args);
-    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.exit_code, -1) << c.what;
     EXPECT_FALSE(file_exists(folder_.file("absent"))) << c.what;
     EXPECT_TRUE(mother_after() == MOTHER) << c.what;
@@ -130,7 +130,7 @@ TEST_F(BlockputRun, InsertedFileBeyond32BitsNeedsALength) {
   write("inserted", INSERTED);
   set_file_size(folder_.file("inserted"), 0x100000000ull + 1);
   const ProgramResult whole = run({"mother", "inserted", "10"});
-  EXPECT_EQ(whole.output, "File inserted is too large\n");
+  EXPECT_EQ(whole.output, console_text("File inserted is too large\n"));
   EXPECT_EQ(whole.exit_code, -1);
   EXPECT_TRUE(mother_after() == MOTHER);
 
@@ -151,20 +151,20 @@ TEST_F(BlockputRun, MovesABlockOfSeveralChunks) {
 }
 
 TEST_F(BlockputRun, ReportsAMotherFileThatRefusesWrites) {
-  if (!file_exists("/dev/full")) {
+  if (!has_unix_devices()) {
     GTEST_SKIP() << "needs a device that refuses every write";
   }
   for (std::size_t size : {10u, 200000u}) {
     write("inserted", pattern(size, 5));
     const ProgramResult result = run({"/dev/full", "inserted", "0"});
-    EXPECT_EQ(result.output, "Can't write file /dev/full\n") << size;
+    EXPECT_EQ(result.output, console_text("Can't write file /dev/full\n")) << size;
     EXPECT_EQ(result.exit_code, -1) << size;
   }
 }
 
 TEST_F(BlockputRun, LeavesWhatDdLeaves) {
   const std::string dd = "/bin/dd";
-  if (!file_exists(dd)) {
+  if (!has_unix_devices()) {
     GTEST_SKIP() << "needs dd";
   }
   const struct {

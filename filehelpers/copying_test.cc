@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/run_program.h"
 #include "testing/test_folder.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(CopyHandleBytes, ShortSourceLeavesTheEarlierChunksWritten) {
 }
 
 TEST(CopyHandleBytes, ReportsAFailedWrite) {
-  if (!file_exists("/dev/full")) {
+  if (!has_unix_devices()) {
     GTEST_SKIP() << "needs a device that refuses every write";
   }
   const HandleCopy copy = copy_handles("abc", 3, "/dev/full");

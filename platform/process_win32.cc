@@ -4,42 +4,15 @@
 
 #include <vector>
 
-namespace {
-
-// Quotes one argument so that the C runtime of the started program reads it
-// back unchanged.
-std::string quoted_argument(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-    return argument;
-  }
-  std::string quoted = "\"";
-  std::size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') {
-      quoted.append(backslashes * 2 + 1, '\\');
-    } else {
-      quoted.append(backslashes, '\\');
-    }
-    backslashes = 0;
-    quoted += c;
-  }
-  quoted.append(backslashes * 2, '\\');
-  quoted += '"';
-  return quoted;
-}
-
-}  // namespace
+#include "platform/command_line.h"
 
 int spawn_and_wait(const std::string& program, const std::string& argument) {
   char found[MAX_PATH];
   if (SearchPathA(nullptr, program.c_str(), ".exe", MAX_PATH, found, nullptr) == 0) {
     return -1;
   }
-  std::string command_line = quoted_argument(program) + " " + quoted_argument(argument);
+  std::string command_line =
+      quote_command_line_argument(program) + " " + quote_command_line_argument(argument);
   std::vector<char> writable(command_line.begin(), command_line.end());
   writable.push_back('\0');
   STARTUPINFOA startup = {};

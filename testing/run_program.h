@@ -19,6 +19,16 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::uint64_t memory_limit = 0);
 
+// Text as a program's printf leaves it in a file: with CR LF line ends where
+// standard output is a text stream that writes them.
+std::string console_text(const std::string& text);
+
+// Whether the programs can be held under a memory limit (run_program's).
+bool memory_limit_supported();
+
+// Whether this system has the devices and tools of Unix, such as /dev/full and dd.
+bool has_unix_devices();
+
 // A program running with a terminal of its own, which the test types into.
 class TerminalProgram {
  public:

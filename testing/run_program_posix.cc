@@ -88,6 +88,18 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   return result;
 }
 
+std::string console_text(const std::string& text) {
+  return text;
+}
+
+bool memory_limit_supported() {
+  return true;
+}
+
+bool has_unix_devices() {
+  return true;
+}
+
 struct TerminalProgram::State {
   int master = -1;
   pid_t child = -1;

@@ -24,7 +24,7 @@ Decoded decode(const std::string& text, std::uint32_t slot_length) {
   const std::uint64_t end = decode_text_into_slot(text, slot.data(), slot_length);
   const bool fits = end + 1 <= slot_length;
   if (fits) {
-    slot[end] = 0x0D;
+    slot[static_cast<std::size_t>(end)] = 0x0D;
   }
   return {std::string(slot.begin(), slot.end()), fits};
 }

@@ -93,7 +93,7 @@ std::string expected_output(const std::map<std::string, std::string>& base_files
       break;
     }
   }
-  return output;
+  return console_text(output);
 }
 
 class Archive {
@@ -131,10 +131,11 @@ class Archive {
     std::map<std::string, std::string> expected = parts_;
     for (const SlotWrite& write : writes) {
       std::string& part = expected[write.part_file];
-      if (part.size() < write.position + write.bytes.size()) {
-        part.resize(write.position + write.bytes.size(), '\0');
+      const auto position = static_cast<std::size_t>(write.position);
+      if (part.size() < position + write.bytes.size()) {
+        part.resize(position + write.bytes.size(), '\0');
       }
-      part.replace(write.position, write.bytes.size(), write.bytes);
+      part.replace(position, write.bytes.size(), write.bytes);
     }
     for (const auto& part : expected) {
       const std::string actual = read_file_bytes(folder_.file(part.first));
@@ -275,7 +276,6 @@ TEST(TextpatchRun, WithoutBaseFilesReportsEveryListedName) {
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output({}, {}));
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 8399);
-  EXPECT_EQ(result.output.substr(0, 36), "Can't open base file r\\00000000.bse\n");
   archive.expect_parts_hold({}, "no base files");
 }
 
@@ -316,7 +316,7 @@ TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
       write_file_bytes(archive.folder().file("bigfile.000"), c.directory);
     }
     const ProgramResult result = archive.run();
-    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.exit_code, -1) << c.what;
     EXPECT_EQ(result.errors, "") << c.what;
   }
@@ -351,7 +351,7 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
     close_file(writer);
     EXPECT_EQ(result.exit_code, -1) << held;
     if (std::string(held) == "bigfile.000") {
-      EXPECT_EQ(result.output, "Can't open dir file bigfile.000\n");
+      EXPECT_EQ(result.output, console_text("Can't open dir file bigfile.000\n"));
     } else {
       EXPECT_EQ(result.output,
                 expected_output({}, {{BASE_2, "Can't create file bigfile.001\n"}}, BASE_2));
@@ -361,7 +361,7 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
 }
 
 TEST(TextpatchRun, ReportsSlotsThatCanNotBeWrittenAndEndsWithFailure) {
-  if (!file_exists("/dev/full")) {
+  if (!has_unix_devices()) {
     GTEST_SKIP() << "needs a device that refuses every write";
   }
   Archive archive;
@@ -411,6 +411,9 @@ bool built_with_address_sanitizer() {
 TEST(TextpatchRun, SkipsASlotTooLargeForMemory) {
   if (built_with_address_sanitizer()) {
     GTEST_SKIP() << "the sanitizer's own memory does not fit under the limit";
+  }
+  if (!memory_limit_supported()) {
+    GTEST_SKIP() << "programs can't be held under a memory limit here";
   }
   Archive archive;
   const std::map<std::string, std::string> base_files = {

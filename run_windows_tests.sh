@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Builds both programs and the test suite for 32-bit and 64-bit Windows with
+# the MinGW-w64 cross compilers, and runs the 64-bit suite under Wine.
+#
+# The 32-bit build is compiled and linked only: this machine's kernel can't
+# run 32-bit code, so Wine can't start it here.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+cleanup() {
+  wineserver -k 2>/dev/null || true
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+echo "== Windows 32-bit build (compiled and linked, not run)"
+cmake --preset windows-x86 >/dev/null
+cmake --build --preset windows-x86 -j2
+
+echo "== Windows 64-bit build"
+cmake --preset windows-x64 >/dev/null
+cmake --build --preset windows-x64 -j2
+
+echo "== Starting Wine in $prefix"
+wineboot -i >/dev/null 2>&1
+# One server for all the test programs, instead of one started per program.
+wineserver -p
+
+echo "== Windows 64-bit tests under Wine"
+ctest --preset windows-x64 -j2
