@@ -25,9 +25,9 @@ cmake --preset windows-x64 >/dev/null
 cmake --build --preset windows-x64 -j2
 
 echo "== Starting Wine in $prefix"
-wineboot -i >/dev/null 2>&1
 # One server for all the test programs, instead of one started per program.
 wineserver -p
+wineboot -i >/dev/null 2>&1
 
 echo "== Windows 64-bit tests under Wine"
 ctest --preset windows-x64 -j2
