@@ -29,6 +29,11 @@ FileHandle open_existing_file(const std::string& path, FileAccess access);
 std::int64_t read_file(FileHandle file, void* buffer, std::size_t size);
 std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size);
 
+// Writes at position, counted from the start of the file, in one call where the
+// system allows; gives the number of bytes written, or -1 when nothing was.
+std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
+                           std::size_t size);
+
 // Moves the position by distance from the point the method names and gives the
 // new position, or -1 when the move fails.
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method);

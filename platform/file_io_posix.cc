@@ -81,6 +81,27 @@ std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
+                           std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t put = pwrite(descriptor(file), bytes + done, size - done,
+                               static_cast<off_t>(position + done));
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (put == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(put);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
   int whence = SEEK_SET;
   if (method == FILE_CURRENT) {

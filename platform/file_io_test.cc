@@ -32,6 +32,19 @@ TEST(FileIo, ReadsWritesAndSeeksFromEachPoint) {
   EXPECT_EQ(read_file_bytes(folder.file("f")), "0123ab6789");
 }
 
+TEST(FileIo, WritesAtAPosition) {
+  TestFolder folder;
+  write_file_bytes(folder.file("f"), "0123456789");
+  const FileHandle file = open_existing_file(folder.file("f"), FileAccess::ReadWrite);
+  ASSERT_NE(file, INVALID_FILE_HANDLE);
+  EXPECT_EQ(write_file_at(file, 8, "abcd", 4), 4);
+  EXPECT_EQ(write_file_at(file, 0x100000002, "Z", 1), 1);
+  EXPECT_EQ(file_size64(file), 0x100000003);
+  close_file(file);
+  EXPECT_EQ(read_file_range(folder.file("f"), 0, 12), "01234567abcd");
+  EXPECT_EQ(read_file_range(folder.file("f"), 0x100000001, 2), std::string("\0Z", 2));
+}
+
 TEST(FileIo, ReachesPositionsAbove4GiB) {
   TestFolder folder;
   write_file_bytes(folder.file("big"), "");

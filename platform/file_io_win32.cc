@@ -60,6 +60,28 @@ std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
   return static_cast<std::int64_t>(done);
 }
 
+std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
+                           std::size_t size) {
+  const auto* bytes = static_cast<const char*>(buffer);
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
+    const std::uint64_t at = position + done;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD put = 0;
+    if (!WriteFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &put, &where)) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (put == 0) {
+      break;
+    }
+    done += put;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
   LONG high = static_cast<LONG>(distance >> 32);
   SetLastError(NO_ERROR);

@@ -1,5 +1,7 @@
 #include "platform/text_file.h"
 
+#include <cstring>
+
 #include "platform/native_path.h"
 
 namespace {
@@ -56,24 +58,31 @@ TextModeBuffer::int_type TextModeBuffer::underflow() {
         text_[length++] = '\r';
       }
     }
-    for (; i < raw_length; ++i) {
-      const char byte = raw_[i];
-      if (byte == END_OF_TEXT) {
-        ended_ = true;
+    // Nothing from an end-of-text byte on is read.
+    const auto* end_of_text =
+        static_cast<const char*>(std::memchr(raw_ + i, END_OF_TEXT, raw_length - i));
+    const std::size_t limit =
+        end_of_text != nullptr ? static_cast<std::size_t>(end_of_text - raw_) : raw_length;
+    while (i < limit) {
+      const auto* cr = static_cast<const char*>(std::memchr(raw_ + i, '\r', limit - i));
+      const std::size_t run_end = cr != nullptr ? static_cast<std::size_t>(cr - raw_) : limit;
+      std::memcpy(text_ + length, raw_ + i, run_end - i);
+      length += run_end - i;
+      i = run_end;
+      if (i == limit) {
         break;
       }
-      if (byte == '\r') {
-        if (i + 1 == raw_length) {
-          cr_held_ = true;
-          break;
-        }
-        if (raw_[i + 1] == '\n') {
-          ++i;
-          text_[length++] = '\n';
-          continue;
-        }
+      if (i + 1 == raw_length) {
+        cr_held_ = true;
+        break;
       }
-      text_[length++] = byte;
+      if (raw_[i + 1] == '\n') {
+        ++i;
+      }
+      text_[length++] = raw_[i++];
+    }
+    if (end_of_text != nullptr) {
+      ended_ = true;
     }
   }
   setg(text_, text_, text_ + length);

@@ -1,11 +1,39 @@
 #include "textpatch/char_table.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/text_file.h"
 
 CharTable char_table;
+
+namespace {
+
+constexpr std::array<unsigned char, 256> unchanged_bytes() {
+  std::array<unsigned char, 256> bytes{};
+  for (int value = 0; value < 256; ++value) {
+    bytes[static_cast<std::size_t>(value)] = static_cast<unsigned char>(value);
+  }
+  return bytes;
+}
+
+// What each byte value becomes, worked out from the rows once per load; the
+// empty rows of the start change nothing.
+std::array<unsigned char, 256> remapped_byte = unchanged_bytes();
+
+void derive_remapped_bytes() {
+  for (int value = 0; value < 256; ++value) {
+    // A NUL byte finds the lookup row's own terminator, at the row's length.
+    const char* found = std::strchr(char_table.lookup, static_cast<char>(value));
+    remapped_byte[static_cast<std::size_t>(value)] =
+        found != nullptr
+            ? static_cast<unsigned char>(char_table.replacement[found - char_table.lookup])
+            : static_cast<unsigned char>(value);
+  }
+}
+
+}  // namespace
 
 std::int32_t load_char_table(const std::string& path) {
   TextInputFile table_file(path);
@@ -17,15 +45,12 @@ std::int32_t load_char_table(const std::string& path) {
   std::memset(char_table.lookup, 0, sizeof char_table.lookup);
   table_file.getline(char_table.replacement, sizeof char_table.replacement);
   table_file.getline(char_table.lookup, sizeof char_table.lookup);
+  derive_remapped_bytes();
   return 1;
 }
 
 void remap_text(std::string& text) {
   for (char& byte : text) {
-    // A NUL byte finds the lookup row's own terminator, at the row's length.
-    const char* found = std::strchr(char_table.lookup, byte);
-    if (found != nullptr) {
-      byte = char_table.replacement[found - char_table.lookup];
-    }
+    byte = static_cast<char>(remapped_byte[static_cast<unsigned char>(byte)]);
   }
 }

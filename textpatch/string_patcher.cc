@@ -32,8 +32,8 @@ std::int64_t first_sector_of_base_file(const std::string& name) {
 // Gives false when the slot could not be written whole.
 bool write_slot(FileHandle part_file, std::uint64_t position, const unsigned char* slot,
                 std::uint32_t slot_length) {
-  return seek64(part_file, static_cast<std::int64_t>(position), FILE_BEGIN) >= 0 &&
-         write_file(part_file, slot, slot_length) == static_cast<std::int64_t>(slot_length);
+  return write_file_at(part_file, position, slot, slot_length) ==
+         static_cast<std::int64_t>(slot_length);
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// Writes a full-size synthetic archive for timing textpatch: every base file of
+// the list with its records, pltab.txt, a directory whose entries spread over
+// several sparse part files, and plan.bin, the slot writes that a run makes,
+// for the floor program.
+//
+//   make_bench_archive FOLDER [RECORDS_PER_FILE]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "textpatch/archive_directory.h"
+#include "textpatch/base_file_list.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint32_t ENTRY_COUNT = 0x2F57;
+constexpr std::uint32_t FIRST_DATA_SECTOR = 128;  // after the directory
+constexpr std::uint32_t SECTORS_PER_ENTRY = 32;   // 64 KiB of data each
+
+std::uint32_t random_state = 12345;
+std::uint32_t next_random() {
+  random_state = random_state * 1103515245u + 12345u;
+  return random_state >> 8;
+}
+
+void put_word(std::string& out, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) {
+    out += static_cast<char>((value >> shift) & 0xFF);
+  }
+}
+
+void put_u64(std::string& out, std::uint64_t value) {
+  put_word(out, static_cast<std::uint32_t>(value));
+  put_word(out, static_cast<std::uint32_t>(value >> 32));
+}
+
+// A translation and the bytes it decodes to, before the character table
+// (which maps only bytes that the generator never writes).
+struct Text {
+  std::string written;
+  std::string decoded;
+};
+
+Text random_text() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ.,!?";
+  Text text;
+  const std::uint32_t length = 8 + next_random() % 40;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    if (next_random() % 29 == 0) {
+      text.written += "{0A}";
+      text.decoded += '\n';
+    } else if (next_random() % 37 == 0) {
+      text.written += '\n';
+      text.decoded += '\n';
+    } else {
+      const char c = letters[next_random() % (sizeof letters - 1)];
+      text.written += c;
+      text.decoded += c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_bench_archive FOLDER [RECORDS_PER_FILE]\n");
+    return 2;
+  }
+  const fs::path folder = argv[1];
+  const int records_per_file = argc > 2 ? std::atoi(argv[2]) : 30;
+  fs::create_directories(folder / "r");
+
+  std::vector<std::uint32_t> first_sectors(ENTRY_COUNT, 0);
+  std::uint32_t next_sector = FIRST_DATA_SECTOR;
+  for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
+    const std::uint32_t index = static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
+    first_sectors[index] = next_sector;
+    next_sector += SECTORS_PER_ENTRY;
+  }
+
+  std::string directory;
+  put_word(directory, ENTRY_COUNT);
+  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+    put_word(directory, i);
+  }
+  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
+    put_word(directory, i);
+    put_word(directory, first_sectors[i]);
+    put_word(directory, 0);
+    put_word(directory, 0);
+  }
+  std::ofstream(folder / "bigfile.000", std::ios::binary) << directory;
+  const std::uint32_t last_part = part_of_sector(next_sector);
+  for (std::uint32_t part = 0; part <= last_part; ++part) {
+    const fs::path path = folder / part_file_name(part);
+    if (!fs::exists(path)) {
+      std::ofstream(path, std::ios::binary);
+    }
+    fs::resize_file(path, std::uint64_t{SECTORS_PER_PART} * SECTOR_SIZE);
+  }
+  std::ofstream(folder / "pltab.txt", std::ios::binary) << "\xA5\xA6\xA7\n\xB9\xBA\xBB\n";
+
+  std::string plan;
+  for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
+    const std::uint32_t index = static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
+    const std::uint32_t sector = first_sectors[index];
+    std::string base_file;
+    std::string slots;
+    std::uint32_t offset = 0;
+    for (int record = 0; record < records_per_file; ++record) {
+      const Text text = random_text();
+      // 30 0D, the line feed after the bare marker line, the text, 0D, then fill.
+      const std::uint32_t slot_length =
+          static_cast<std::uint32_t>(text.decoded.size()) + 4 + next_random() % 16;
+      char string_id[32];
+      std::snprintf(string_id, sizeof string_id, "%08X %08X", offset, slot_length);
+      base_file += "[EngText]\nEnglish text number " + std::to_string(record) + "\n[RusText]\n" +
+                   text.written + "\n[String_ID]\n" + string_id + "\n[>>>]\n";
+      std::string slot = "\x30\x0D\n" + text.decoded + "\x0D";
+      slot.resize(slot_length, '\0');
+      put_u64(slots, sector_byte_offset(sector) + offset);
+      put_word(slots, slot_length);
+      slots += slot;
+      offset += slot_length + next_random() % 64;
+    }
+    std::string path_name = name->text;
+    path_name[1] = '/';
+    std::ofstream(folder / path_name, std::ios::binary) << base_file;
+    put_word(plan, static_cast<std::uint32_t>(path_name.size()));
+    plan += path_name;
+    put_word(plan, part_of_sector(sector));
+    put_word(plan, static_cast<std::uint32_t>(records_per_file));
+    plan += slots;
+  }
+  std::ofstream(folder / "plan.bin", std::ios::binary) << plan;
+  return 0;
+}
