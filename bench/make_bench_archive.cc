@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     path_name[1] = '/';
     std::ofstream(folder / path_name, std::ios::binary) << base_file;
     put_word(plan, static_cast<std::uint32_t>(path_name.size()));
-    plan += path_name;
+    plan += name->text;
     put_word(plan, part_of_sector(sector));
     put_word(plan, static_cast<std::uint32_t>(records_per_file));
     plan += slots;

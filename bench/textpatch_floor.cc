@@ -54,7 +54,9 @@ int main(int argc, char** argv) {
     const std::uint32_t slots = word_at(at + 4);
     at += 8;
 
-    const int base = open(name.c_str(), O_RDONLY);
+    std::string path = name;
+    path[1] = '/';
+    const int base = open(path.c_str(), O_RDONLY);
     while (read(base, base_file, sizeof base_file) > 0) {
     }
     char part_name[32];
