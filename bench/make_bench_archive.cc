@@ -81,7 +81,8 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> first_sectors(ENTRY_COUNT, 0);
   std::uint32_t next_sector = FIRST_DATA_SECTOR;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-    const std::uint32_t index = static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
+    const std::uint32_t index =
+        static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
     first_sectors[index] = next_sector;
     next_sector += SECTORS_PER_ENTRY;
   }
@@ -110,7 +111,8 @@ int main(int argc, char** argv) {
 
   std::string plan;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-    const std::uint32_t index = static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
+    const std::uint32_t index =
+        static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
     const std::uint32_t sector = first_sectors[index];
     std::string base_file;
     std::string slots;
