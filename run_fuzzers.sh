@@ -14,9 +14,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/tools-fuzz.XXXXXX")
 status=0
 for target in record_reader char_table slot directory blockput_number; do
   echo "== ${target}_fuzz for ${seconds} s"
-  mkdir -p "$work/$target/corpus" "$work/$target/findings"
+  mkdir -p "$work/$target/corpus" "$work/$target/findings" "$work/$target/scratch"
   cp fuzz/corpus/"$target"/* "$work/$target/corpus/"
-  if ! (cd "$work/$target/findings" && "$OLDPWD/build/fuzz/fuzz/${target}_fuzz" \
+  if ! (cd "$work/$target/findings" && TMPDIR="$work/$target/scratch" "$OLDPWD/build/fuzz/fuzz/${target}_fuzz" \
       -max_total_time="$seconds" -timeout=10 -artifact_prefix="$work/$target/findings/" -rss_limit_mb=4096 -print_final_stats=1 \
       "$work/$target/corpus" 2>"$work/$target/log"); then
     tail -40 "$work/$target/log"

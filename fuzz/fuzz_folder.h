@@ -5,20 +5,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
-// The folder is made once per process; the target's files are written anew
-// for each input.
+// The folder is made once per process, below TMPDIR; the target's files are
+// written anew for each input.
 inline const std::filesystem::path& fuzz_folder() {
   static const std::filesystem::path folder = [] {
     auto path = std::filesystem::temp_directory_path() / ("tools-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(path / "r");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(fuzz_folder(), ignored);
-    });
     return path;
   }();
   return folder;
