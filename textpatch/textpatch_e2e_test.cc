@@ -428,6 +428,159 @@ TEST(TextpatchRun, SkipsASlotTooLargeForMemory) {
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("def", 8)}}, "huge slot");
 }
 
+// Base files as hand-editing leaves them, for the fault test.
+class DamagedBaseFiles {
+ public:
+  struct Slot {
+    std::uint64_t offset;
+    std::uint64_t length;
+  };
+
+  // A base file of valid and damaged records; every slot that any of its
+  // string ids names goes into slots.
+  std::string make(bool with_unreachable_slot, std::vector<Slot>& slots) {
+    std::string file;
+    const int pieces = 3 + static_cast<int>(next() % 6);
+    for (int i = 0; i < pieces; ++i) {
+      const std::uint32_t offset = next() % 4000;
+      const std::uint32_t length = 4 + next() % 40;
+      slots.push_back({offset, length});
+      char id[40];
+      std::snprintf(id, sizeof id, "%08X %08X", offset, length);
+      const std::string text = random_text();
+      switch (next() % 12) {
+        case 0:  // CR LF line ends and a lone CR in the text
+          file += "[EngText]x\r\n[RusText]" + text + "\ra\r\n[String_ID]" + id + "\r\n[>>>]\r\n";
+          break;
+        case 1:  // end-of-text byte, then bytes never read
+          file += record(text, id) + "\x1A" + record("unread", "00000000 00000100");
+          break;
+        case 2:  // no record end
+          file += "[EngText]\n[RusText]" + text + "\n[String_ID]" + id + "\n";
+          break;
+        case 3:  // no translation marker
+          file += "[EngText]\n" + text + "\n[String_ID]" + id + "\n[>>>]\n";
+          break;
+        case 4:  // markers in the wrong order
+          file += "[String_ID]" + std::string(id) + "\n[RusText]" + text + "\n[EngText]\n[>>>]\n";
+          break;
+        case 5:  // blank lines everywhere
+          file +=
+              "\n[EngText]\n\n[RusText]\n\n" + text + "\n\n[String_ID]\n\n" + id + "\n\n[>>>]\n\n";
+          break;
+        case 6:  // an overlong line
+          file += record(std::string(70000, 'L') + text, id);
+          break;
+        case 7:  // a string id that does not hold two numbers
+          file += record(text, "zz 10");
+          break;
+        case 8:  // a huge slot, and a slot far past the entry's data
+          file += record(text, "00000100 00100000") + record(text, "7FFFFF00 00000010");
+          slots.push_back({0x100, 0x100000});
+          slots.push_back({0x7FFFFF00, 0x10});
+          break;
+        case 9:  // a slot too large for memory; the run holds the program under a limit
+          if (with_unreachable_slot) {
+            file += record(text, "00000000 FFFFFFF0");
+          }
+          break;
+        default:
+          file += record(text, id);
+          break;
+      }
+    }
+    if (next() % 3 == 0 && !file.empty() && file.back() == '\n') {
+      file.pop_back();  // no line feed at the end
+    }
+    return file;
+  }
+
+ private:
+  std::uint32_t next() {
+    state_ = state_ * 1103515245u + 12345u;
+    return state_ >> 8;
+  }
+
+  std::string random_text() {
+    static const char characters[] = "abcdefghij {}0A\n[]>";
+    std::string text;
+    const std::uint32_t length = next() % 30;
+    for (std::uint32_t i = 0; i < length; ++i) {
+      text += characters[next() % (sizeof characters - 1)];
+    }
+    return text;
+  }
+
+  std::uint32_t state_ = 2026;
+};
+
+TEST(TextpatchRun, DamagedBaseFilesChangeNothingOutsideTheirSlots) {
+  Archive archive;
+  const std::map<std::uint32_t, std::uint32_t> first_sectors = default_first_sectors();
+  DamagedBaseFiles damaged;
+  // Under a memory limit a slot of nearly 4 GiB can be refused instead of written.
+  const bool limited = memory_limit_supported() && !built_with_address_sanitizer();
+  std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>> allowed;
+  std::map<std::string, std::string> base_files;
+  for (std::uint32_t index = 0; index <= 0x23; ++index) {
+    std::vector<DamagedBaseFiles::Slot> slots;
+    const std::string name = base_file_name(index).text;
+    base_files[name] = damaged.make(limited, slots);
+    if (name == BASE_3) {
+      // A clean base file among them keeps its slot exactly: the last one
+      // written into bigfile.001.
+      base_files[name] = record("clean", "00000010 00000008");
+      slots = {{0x10, 8}};
+    }
+    if (index >= ENTRY_COUNT) {
+      continue;  // past the directory: nothing may be written for it
+    }
+    const auto found = first_sectors.find(index);
+    const std::uint32_t sector = found == first_sectors.end() ? 0 : found->second;
+    const std::string part = sector >= 76800 ? "bigfile.001" : "bigfile.000";
+    const std::uint64_t entry = (sector % 76800) * 2048ull;
+    for (const auto& slot : slots) {
+      allowed[part].push_back({entry + slot.offset, entry + slot.offset + slot.length});
+    }
+  }
+  archive.add_base_files(base_files);
+  std::map<std::string, std::string> before;
+  for (const char* part : {"bigfile.000", "bigfile.001"}) {
+    before[part] = read_file_bytes(archive.folder().file(part));
+  }
+
+  const ProgramResult result = archive.run({}, limited ? 512ull << 20 : 0);
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.errors, "");
+  const std::string last = console_text("Can't open base file r\\00002F56.bse\n");
+  ASSERT_GE(result.output.size(), last.size());
+  EXPECT_EQ(result.output.substr(result.output.size() - last.size()), last)
+      << "the whole list is walked";
+  EXPECT_EQ(result.output.find("Can't write"), std::string::npos);
+
+  for (const auto& part : before) {
+    const std::string path = archive.folder().file(part.first);
+    const auto& ranges = allowed[part.first];
+    const auto inside_a_slot = [&ranges](std::uint64_t position) {
+      for (const auto& range : ranges) {
+        if (position >= range.first && position < range.second) {
+          return true;
+        }
+      }
+      return false;
+    };
+    const std::string after = read_file_range(path, 0, part.second.size() + 0x200000);
+    for (std::size_t i = 0; i < after.size(); ++i) {
+      const char old_byte = i < part.second.size() ? part.second[i] : '\0';
+      if (after[i] != old_byte) {
+        ASSERT_TRUE(inside_a_slot(i)) << part.first << " changed at " << i << " outside every slot";
+      }
+    }
+  }
+  EXPECT_EQ(read_file_range(archive.folder().file("bigfile.001"), 4096 + 0x10, 8),
+            slot("clean", 8));
+}
+
 TEST(TextpatchRun, OverdraftWaitsForAKeyOnTheTerminal) {
   if (!TerminalProgram::supported()) {
     GTEST_SKIP() << "programs can't be given a terminal here";
