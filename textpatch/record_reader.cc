@@ -1,5 +1,6 @@
 #include "textpatch/record_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "textpatch/char_table.h"
@@ -16,8 +17,19 @@ const char RECORD_END_MARKER[] = "[>>>]";
 std::string pending_line;
 bool line_pending = false;
 
-void cut_marker(std::string& section, const char* marker) {
-  section.erase(0, std::strlen(marker));
+// The sections of the record being read; kept from record to record so that
+// their memory is taken once, not per record.
+struct Sections {
+  std::string english;
+  std::string translation;
+  std::string string_id;
+  std::string record_end;
+};
+Sections sections;
+
+// The section's text with its marker cut off.
+void assign_without_marker(std::string& out, const std::string& section, const char* marker) {
+  out.assign(section, std::min(section.size(), std::strlen(marker)), std::string::npos);
 }
 
 }  // namespace
@@ -46,23 +58,21 @@ bool read_until_marker(std::istream& stream, std::string& out, const char* marke
 bool read_record(std::istream& stream, std::string& translated_text, std::string& string_id_line,
                  bool remap) {
   translated_text.clear();
-  std::string english;
-  std::string translation;
-  std::string string_id;
-  std::string record_end;
-  if (!read_until_marker(stream, english, RUS_TEXT_MARKER) ||
-      !read_until_marker(stream, translation, STRING_ID_MARKER) ||
-      !read_until_marker(stream, string_id, RECORD_END_MARKER)) {
+  sections.english.clear();
+  sections.translation.clear();
+  sections.string_id.clear();
+  sections.record_end.clear();
+  if (!read_until_marker(stream, sections.english, RUS_TEXT_MARKER) ||
+      !read_until_marker(stream, sections.translation, STRING_ID_MARKER) ||
+      !read_until_marker(stream, sections.string_id, RECORD_END_MARKER)) {
     return false;
   }
   // The record is whole whether its end section stops at the next record or at
   // the end of the file.
-  read_until_marker(stream, record_end, ENG_TEXT_MARKER);
-  cut_marker(string_id, STRING_ID_MARKER);
-  cut_marker(english, ENG_TEXT_MARKER);
-  cut_marker(translation, RUS_TEXT_MARKER);
-  translated_text = std::move(translation);
-  string_id_line = std::move(string_id);
+  read_until_marker(stream, sections.record_end, ENG_TEXT_MARKER);
+  // The English text and the record end are dropped.
+  assign_without_marker(translated_text, sections.translation, RUS_TEXT_MARKER);
+  assign_without_marker(string_id_line, sections.string_id, STRING_ID_MARKER);
   if (remap) {
     remap_text(translated_text);
   }

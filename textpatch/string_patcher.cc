@@ -87,9 +87,10 @@ bool patch_base_file(const std::string& name) {
   const std::uint64_t entry_position = sector_byte_offset(sector);
 
   bool all_written = true;
+  // Each record's read empties them first; they keep their memory between records.
+  std::string translated_text;
+  std::string string_id_line;
   while (!base_file.eof()) {
-    std::string translated_text;
-    std::string string_id_line;
     if (!read_record(base_file, translated_text, string_id_line, true)) {
       break;
     }
