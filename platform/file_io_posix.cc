@@ -28,6 +28,27 @@ bool lock_like_share_read(int fd, FileAccess access) {
   return true;
 }
 
+// Repeats a read or write until size bytes have moved, the file ends or the
+// call fails; gives the bytes moved, or -1 when the first call fails.
+template <typename TransferSome>
+std::int64_t transfer_all(std::size_t size, TransferSome transfer_some) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t moved = transfer_some(done);
+    if (moved < 0 && errno == EINTR) {
+      continue;
+    }
+    if (moved < 0) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (moved == 0) {
+      break;
+    }
+    done += static_cast<std::size_t>(moved);
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 }  // namespace
 
 FileHandle open_existing_file(const std::string& path, FileAccess access) {
@@ -45,61 +66,22 @@ FileHandle open_existing_file(const std::string& path, FileAccess access) {
 
 std::int64_t read_file(FileHandle file, void* buffer, std::size_t size) {
   auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t got = read(descriptor(file), bytes + done, size - done);
-    if (got < 0 && errno == EINTR) {
-      continue;
-    }
-    if (got < 0) {
-      return -1;
-    }
-    if (got == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return static_cast<std::int64_t>(done);
+  return transfer_all(
+      size, [&](std::size_t done) { return read(descriptor(file), bytes + done, size - done); });
 }
 
 std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = write(descriptor(file), bytes + done, size - done);
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put < 0) {
-      return done == 0 ? -1 : static_cast<std::int64_t>(done);
-    }
-    if (put == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return static_cast<std::int64_t>(done);
+  return transfer_all(
+      size, [&](std::size_t done) { return write(descriptor(file), bytes + done, size - done); });
 }
 
 std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
                            std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t put = pwrite(descriptor(file), bytes + done, size - done,
-                               static_cast<off_t>(position + done));
-    if (put < 0 && errno == EINTR) {
-      continue;
-    }
-    if (put < 0) {
-      return done == 0 ? -1 : static_cast<std::int64_t>(done);
-    }
-    if (put == 0) {
-      break;
-    }
-    done += static_cast<std::size_t>(put);
-  }
-  return static_cast<std::int64_t>(done);
+  return transfer_all(size, [&](std::size_t done) {
+    return pwrite(descriptor(file), bytes + done, size - done, static_cast<off_t>(position + done));
+  });
 }
 
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {

@@ -13,6 +13,25 @@ HANDLE system_handle(FileHandle file) {
 // ReadFile and WriteFile move at most a DWORD at a time.
 constexpr std::size_t LARGEST_TRANSFER = 0x40000000;
 
+// Repeats a read or write until size bytes have moved, the file ends or the
+// call fails; gives the bytes moved, or -1 when the first call fails.
+template <typename TransferSome>
+std::int64_t transfer_all(std::size_t size, TransferSome transfer_some) {
+  std::size_t done = 0;
+  while (done < size) {
+    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
+    DWORD moved = 0;
+    if (!transfer_some(done, static_cast<DWORD>(chunk), &moved)) {
+      return done == 0 ? -1 : static_cast<std::int64_t>(done);
+    }
+    if (moved == 0) {
+      break;
+    }
+    done += moved;
+  }
+  return static_cast<std::int64_t>(done);
+}
+
 }  // namespace
 
 FileHandle open_existing_file(const std::string& path, FileAccess access) {
@@ -28,58 +47,28 @@ FileHandle open_existing_file(const std::string& path, FileAccess access) {
 
 std::int64_t read_file(FileHandle file, void* buffer, std::size_t size) {
   auto* bytes = static_cast<char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
-    DWORD got = 0;
-    if (!ReadFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &got, nullptr)) {
-      return -1;
-    }
-    if (got == 0) {
-      break;
-    }
-    done += got;
-  }
-  return static_cast<std::int64_t>(done);
+  return transfer_all(size, [&](std::size_t done, DWORD chunk, DWORD* moved) {
+    return ReadFile(system_handle(file), bytes + done, chunk, moved, nullptr);
+  });
 }
 
 std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
-    DWORD put = 0;
-    if (!WriteFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &put, nullptr)) {
-      return done == 0 ? -1 : static_cast<std::int64_t>(done);
-    }
-    if (put == 0) {
-      break;
-    }
-    done += put;
-  }
-  return static_cast<std::int64_t>(done);
+  return transfer_all(size, [&](std::size_t done, DWORD chunk, DWORD* moved) {
+    return WriteFile(system_handle(file), bytes + done, chunk, moved, nullptr);
+  });
 }
 
 std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
                            std::size_t size) {
   const auto* bytes = static_cast<const char*>(buffer);
-  std::size_t done = 0;
-  while (done < size) {
-    const std::size_t chunk = size - done < LARGEST_TRANSFER ? size - done : LARGEST_TRANSFER;
+  return transfer_all(size, [&](std::size_t done, DWORD chunk, DWORD* moved) {
     const std::uint64_t at = position + done;
     OVERLAPPED where = {};
     where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
     where.OffsetHigh = static_cast<DWORD>(at >> 32);
-    DWORD put = 0;
-    if (!WriteFile(system_handle(file), bytes + done, static_cast<DWORD>(chunk), &put, &where)) {
-      return done == 0 ? -1 : static_cast<std::int64_t>(done);
-    }
-    if (put == 0) {
-      break;
-    }
-    done += put;
-  }
-  return static_cast<std::int64_t>(done);
+    return WriteFile(system_handle(file), bytes + done, chunk, moved, &where);
+  });
 }
 
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
