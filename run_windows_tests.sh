@@ -2,8 +2,8 @@
 # Builds both programs and the test suite for 32-bit and 64-bit Windows with
 # the MinGW-w64 cross compilers, and runs the 64-bit suite under Wine.
 #
-# The 32-bit build is compiled and linked only: this machine's kernel can't
-# run 32-bit code, so Wine can't start it here.
+# The 32-bit build is compiled and linked only: Wine can't start 32-bit
+# programs on a kernel without 32-bit support.
 set -euo pipefail
 cd "$(dirname "$0")"
 
