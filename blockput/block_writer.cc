@@ -128,7 +128,7 @@ int run_blockput(int argc, char** argv) {
     }
   }
   std::fclose(inserted);
-  // The mother file's last bytes reach it only here.
+  // A close that fails is a failed write as well.
   if (std::fclose(mother) != 0 && exit_code == 0) {
     exit_code = fail("Can't write file %s\n", mother_name);
   }

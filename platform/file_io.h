@@ -24,8 +24,9 @@ enum class FileAccess { Read, ReadWrite };
 // rule, ours or another's, fails. Gives INVALID_FILE_HANDLE on failure.
 FileHandle open_existing_file(const std::string& path, FileAccess access);
 
-// Both give the number of bytes moved, or -1 when the call fails; a read is
-// short only at the end of the file, a write only when the device refuses.
+// Both give the number of bytes moved, or -1 when nothing could be moved; a
+// read is short at the end of the file or when the system fails part way, a
+// write only when the device refuses.
 std::int64_t read_file(FileHandle file, void* buffer, std::size_t size);
 std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size);
 
