@@ -21,8 +21,16 @@ enum class FileAccess { Read, ReadWrite };
 
 // Opens a file that must already exist; it is never created. Other openers may
 // read the file meanwhile but not write it; an open that would break that
-// rule, ours or another's, fails. Gives INVALID_FILE_HANDLE on failure.
+// rule, ours or another's, fails. Gives INVALID_FILE_HANDLE on failure. The
+// open never waits, also when the name is a FIFO or a device.
 FileHandle open_existing_file(const std::string& path, FileAccess access);
+
+// Opens a file for reading only, with no claim on it: others may read and write
+// it meanwhile. Never waits. Gives INVALID_FILE_HANDLE on failure.
+FileHandle open_file_for_reading(const std::string& path);
+
+// Whether the open file is a regular file: not a folder, FIFO, socket or device.
+bool is_regular_file(FileHandle file);
 
 // Both give the number of bytes moved, or -1 when nothing could be moved; a
 // read is short at the end of the file or when the system fails part way, a

@@ -49,11 +49,35 @@ std::int64_t transfer_all(std::size_t size, TransferSome transfer_some) {
   return static_cast<std::int64_t>(done);
 }
 
+// A FIFO without a writer would hold a plain open forever. The flag is taken
+// off again so that reads and writes on what was opened wait as usual.
+int open_without_waiting(const std::string& path, int access_flags) {
+  const int fd = open(native_path(path).c_str(), access_flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    return -1;
+  }
+  const int status_flags = fcntl(fd, F_GETFL);
+  if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
+FileHandle open_file_for_reading(const std::string& path) {
+  const int fd = open_without_waiting(path, O_RDONLY);
+  return fd < 0 ? INVALID_FILE_HANDLE : fd;
+}
+
+bool is_regular_file(FileHandle file) {
+  struct stat status;
+  return fstat(descriptor(file), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 FileHandle open_existing_file(const std::string& path, FileAccess access) {
-  const int flags = (access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC;
-  const int fd = open(native_path(path).c_str(), flags);
+  const int fd = open_without_waiting(path, access == FileAccess::ReadWrite ? O_RDWR : O_RDONLY);
   if (fd < 0) {
     return INVALID_FILE_HANDLE;
   }

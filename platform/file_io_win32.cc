@@ -45,6 +45,23 @@ FileHandle open_existing_file(const std::string& path, FileAccess access) {
   return reinterpret_cast<FileHandle>(handle);
 }
 
+FileHandle open_file_for_reading(const std::string& path) {
+  const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return INVALID_FILE_HANDLE;
+  }
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+bool is_regular_file(FileHandle file) {
+  BY_HANDLE_FILE_INFORMATION information;
+  return GetFileType(system_handle(file)) == FILE_TYPE_DISK &&
+         GetFileInformationByHandle(system_handle(file), &information) &&
+         (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
 std::int64_t read_file(FileHandle file, void* buffer, std::size_t size) {
   auto* bytes = static_cast<char*>(buffer);
   return transfer_all(size, [&](std::size_t done, DWORD chunk, DWORD* moved) {

@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "platform/native_path.h"
-
 namespace {
 
 constexpr char END_OF_TEXT = 0x1A;
@@ -16,12 +14,14 @@ TextModeBuffer::~TextModeBuffer() {
 
 bool TextModeBuffer::open(const std::string& path) {
   close();
-  file_ = std::fopen(native_path(path).c_str(), "rb");
-  if (file_ == nullptr) {
+  file_ = open_file_for_reading(path);
+  if (file_ == INVALID_FILE_HANDLE) {
     return false;
   }
-  // Our own chunks are the buffer; a second one below them would only copy.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  if (!is_regular_file(file_)) {
+    close();
+    return false;
+  }
   ended_ = false;
   cr_held_ = false;
   setg(text_, text_, text_);
@@ -29,9 +29,9 @@ bool TextModeBuffer::open(const std::string& path) {
 }
 
 void TextModeBuffer::close() {
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
+  if (file_ != INVALID_FILE_HANDLE) {
+    close_file(file_);
+    file_ = INVALID_FILE_HANDLE;
   }
   ended_ = true;
   cr_held_ = false;
@@ -44,7 +44,8 @@ TextModeBuffer::int_type TextModeBuffer::underflow() {
   }
   std::size_t length = 0;
   while (length == 0 && !ended_) {
-    const std::size_t raw_length = std::fread(raw_, 1, CHUNK_SIZE, file_);
+    const std::int64_t got = read_file(file_, raw_, CHUNK_SIZE);
+    const std::size_t raw_length = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (raw_length == 0) {
       ended_ = true;
     }

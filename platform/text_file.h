@@ -4,10 +4,11 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
-#include <cstdio>
 #include <istream>
 #include <streambuf>
 #include <string>
+
+#include "platform/file_io.h"
 
 class TextModeBuffer : public std::streambuf {
  public:
@@ -25,7 +26,7 @@ class TextModeBuffer : public std::streambuf {
  private:
   static constexpr std::size_t CHUNK_SIZE = 16384;
 
-  std::FILE* file_ = nullptr;
+  FileHandle file_ = INVALID_FILE_HANDLE;
   bool ended_ = false;
   // A CR that closed the last raw chunk: whether it stays depends on the next byte.
   bool cr_held_ = false;

@@ -49,7 +49,11 @@ bool read_directory(FileHandle file) {
 }  // namespace
 
 int load_archive_directory() {
-  const FileHandle file = open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read);
+  FileHandle file = open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read);
+  if (file != INVALID_FILE_HANDLE && !is_regular_file(file)) {
+    close_file(file);
+    file = INVALID_FILE_HANDLE;
+  }
   if (file == INVALID_FILE_HANDLE) {
     std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
     return 0;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -11,12 +11,10 @@
 #include "textpatch/archive_directory.h"
 #include "textpatch/hex_scanner.h"
 #include "textpatch/record_reader.h"
+#include "textpatch/slot.h"
+#include "textpatch/standard_output.h"
 
 namespace {
-
-constexpr std::uint32_t SMALLEST_SLOT = 4;
-constexpr unsigned char SLOT_MARK = 0x30;
-constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 
 // The directory entry that the base-file name points to, or -1 when there is none.
 std::int64_t first_sector_of_base_file(const std::string& name) {
@@ -29,42 +27,7 @@ std::int64_t first_sector_of_base_file(const std::string& name) {
   return entry_first_sector(index);
 }
 
-// Gives false when the slot could not be written whole.
-bool write_slot(FileHandle part_file, std::uint64_t position, const unsigned char* slot,
-                std::uint32_t slot_length) {
-  return write_file_at(part_file, position, slot, slot_length) ==
-         static_cast<std::int64_t>(slot_length);
-}
-
 }  // namespace
-
-bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
-                     std::uint32_t& slot_length) {
-  std::string_view rest(string_id_line.c_str());
-  return scan_hex(rest, 8, string_offset) && scan_hex(rest, 8, slot_length);
-}
-
-std::uint64_t decode_text_into_slot(const std::string& translated_text, unsigned char* slot,
-                                    std::uint32_t slot_length) {
-  slot[0] = SLOT_MARK;
-  slot[1] = CARRIAGE_RETURN;
-  std::uint64_t i = 2;
-  const std::string_view text(translated_text.c_str());
-  std::size_t at = 0;
-  while (at < text.size() && i < slot_length) {
-    if (text[at] != '{') {
-      slot[i++] = static_cast<unsigned char>(text[at++]);
-      continue;
-    }
-    // An escape is four characters, {XX}; its closing character is not looked at.
-    std::string_view digits = text.substr(at + 1);
-    std::uint32_t value = 0;
-    scan_hex(digits, 2, value);
-    slot[i++] = static_cast<unsigned char>(value & 0xFF);
-    at += 4;
-  }
-  return i;
-}
 
 bool patch_base_file(const std::string& name) {
   TextInputFile base_file(name);
@@ -78,54 +41,58 @@ bool patch_base_file(const std::string& name) {
     return true;
   }
   const auto sector = static_cast<std::uint32_t>(first_sector);
-  const std::string part_name = part_file_name(part_of_sector(sector));
+  const std::uint32_t part = part_of_sector(sector);
+  const std::string part_name = part_file_name(part);
   const FileHandle part_file = open_existing_file(part_name, FileAccess::ReadWrite);
   if (part_file == INVALID_FILE_HANDLE) {
     std::printf("Can't create file %s\n", part_name.c_str());
+    standard_output_lost("textpatch");
     std::exit(-1);
   }
-  const std::uint64_t entry_position = sector_byte_offset(sector);
+  const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
 
   bool all_written = true;
-  // Each record's read empties them first; they keep their memory between records.
+  // Kept from record to record, so that their memory is taken once.
   std::string translated_text;
   std::string string_id_line;
+  std::vector<unsigned char> head;
   while (!base_file.eof()) {
     if (!read_record(base_file, translated_text, string_id_line, true)) {
       break;
     }
-    std::uint32_t string_offset = 0;
-    std::uint32_t slot_length = 0;
-    if (!parse_string_id(string_id_line, string_offset, slot_length)) {
-      std::printf("Error string id parameters parsing\nLine %d", static_cast<int>(lines_read));
-      close_file(part_file);
-      base_file.close();
-      return all_written;
-    }
-    if (slot_length < SMALLEST_SLOT) {
-      continue;
-    }
-    auto* slot = static_cast<unsigned char*>(std::calloc(slot_length, 1));
-    if (slot == nullptr) {
-      std::printf("No memory for slot %08X %08X of base file %s\n", string_offset, slot_length,
-                  name.c_str());
-      continue;
-    }
-    const std::uint64_t i = decode_text_into_slot(translated_text, slot, slot_length);
-    if (i + 1 > slot_length) {
-      std::printf("Overdraft!!! by %d\n%s\n%s\n",
-                  static_cast<int>(translated_text.size() + 3 - slot_length),
-                  translated_text.c_str(), name.c_str());
-      std::fflush(stdout);
-      wait_for_key();
-    } else {
-      slot[i] = CARRIAGE_RETURN;
-      if (!write_slot(part_file, entry_position + string_offset, slot, slot_length)) {
-        std::printf("Can't write file %s\n", part_name.c_str());
+    const SlotPlan plan = plan_slot(translated_text, string_id_line, room, head);
+    switch (plan.fate) {
+      case SlotFate::BadStringId:
+        std::printf("Error string id parameters parsing\nLine %d", static_cast<int>(lines_read));
+        close_file(part_file);
+        base_file.close();
+        return all_written;
+      case SlotFate::Short:
+        break;
+      case SlotFate::Overdraft:
+        std::printf("Overdraft!!! by %d\n%s\n%s\n",
+                    static_cast<int>(translated_text.size() + SLOT_FRAME_SIZE - plan.slot_length),
+                    translated_text.c_str(), name.c_str());
+        std::fflush(stdout);
+        wait_for_key();
+        break;
+      case SlotFate::OverDirectory:
+        std::printf("Slot %08X %08X of base file %s would overwrite the archive directory\n",
+                    plan.string_offset, plan.slot_length, name.c_str());
         all_written = false;
-      }
+        break;
+      case SlotFate::Outside:
+        std::printf("Slot %08X %08X of base file %s lies outside file %s\n", plan.string_offset,
+                    plan.slot_length, name.c_str(), part_name.c_str());
+        all_written = false;
+        break;
+      case SlotFate::Written:
+        if (!write_slot(part_file, plan.position, head, plan.slot_length)) {
+          std::printf("Can't write file %s\n", part_name.c_str());
+          all_written = false;
+        }
+        break;
     }
-    std::free(slot);
   }
   close_file(part_file);
   base_file.close();

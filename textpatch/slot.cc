@@ -1,0 +1,128 @@
+#include "textpatch/slot.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "textpatch/archive_directory.h"
+#include "textpatch/hex_scanner.h"
+
+namespace {
+
+constexpr unsigned char SLOT_MARK = 0x30;
+constexpr unsigned char CARRIAGE_RETURN = 0x0D;
+
+// Slots up to this size go out in one write; longer ones take their zero fill
+// from it in pieces.
+constexpr std::size_t SLOT_BUFFER_SIZE = 0x10000;
+unsigned char slot_buffer[SLOT_BUFFER_SIZE];
+
+}  // namespace
+
+bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
+                     std::uint32_t& slot_length) {
+  std::string_view rest(string_id_line.c_str());
+  return scan_hex(rest, 8, string_offset) && scan_hex(rest, 8, slot_length);
+}
+
+std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit) {
+  const char* text = translated_text.c_str();
+  // The text ends at its first zero byte, also where an escape steps over it.
+  const void* zero = std::memchr(text, '\0', translated_text.size());
+  const std::size_t text_size =
+      zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
+                      : translated_text.size();
+  std::size_t at = 0;
+  std::size_t stored = 0;
+  while (at < text_size && stored < limit) {
+    unsigned char byte = static_cast<unsigned char>(text[at]);
+    if (byte != '{') {
+      ++at;
+    } else {
+      // An escape is four characters, {XX}; its closing character is not looked at.
+      std::string_view digits(text + at + 1);
+      std::uint32_t value = 0;
+      scan_hex(digits, 2, value);
+      byte = static_cast<unsigned char>(value & 0xFF);
+      at += 4;
+    }
+    if (out != nullptr) {
+      out[stored] = byte;
+    }
+    ++stored;
+  }
+  return stored;
+}
+
+std::uint64_t part_file_room(FileHandle part_file) {
+  if (!is_regular_file(part_file)) {
+    return 0;
+  }
+  const std::int64_t size = file_size64(part_file);
+  return size < 0 ? 0 : static_cast<std::uint64_t>(size);
+}
+
+SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint32_t slot_length) {
+  if (room.part == 0 && position < archive_directory.image_size) {
+    return SlotFate::OverDirectory;
+  }
+  if (position > room.size || slot_length > room.size - position) {
+    return SlotFate::Outside;
+  }
+  return SlotFate::Written;
+}
+
+SlotPlan plan_slot(const std::string& translated_text, const std::string& string_id_line,
+                   const PartFileRoom& room, std::vector<unsigned char>& head) {
+  SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0};
+  if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length)) {
+    return plan;
+  }
+  plan.position = room.entry_position + plan.string_offset;
+  if (plan.slot_length < SMALLEST_SLOT) {
+    plan.fate = SlotFate::Short;
+    return plan;
+  }
+  // The text can't decode to more bytes than it has characters, so the head
+  // never needs more than that, whatever the slot's length.
+  const std::size_t text_room = plan.slot_length - 2;
+  const std::size_t limit = translated_text.size() < text_room ? translated_text.size() : text_room;
+  head.resize(limit + SLOT_FRAME_SIZE);
+  const std::size_t text_size = decode_text(translated_text, head.data() + 2, limit);
+  if (text_size == text_room) {
+    plan.fate = SlotFate::Overdraft;
+    return plan;
+  }
+  plan.fate = place_slot(room, plan.position, plan.slot_length);
+  head[0] = SLOT_MARK;
+  head[1] = CARRIAGE_RETURN;
+  head[2 + text_size] = CARRIAGE_RETURN;
+  head.resize(text_size + SLOT_FRAME_SIZE);
+  return plan;
+}
+
+bool write_slot(FileHandle part_file, std::uint64_t position,
+                const std::vector<unsigned char>& head, std::uint32_t slot_length) {
+  if (slot_length <= SLOT_BUFFER_SIZE) {
+    std::memcpy(slot_buffer, head.data(), head.size());
+    std::memset(slot_buffer + head.size(), 0, slot_length - head.size());
+    return write_file_at(part_file, position, slot_buffer, slot_length) ==
+           static_cast<std::int64_t>(slot_length);
+  }
+  if (write_file_at(part_file, position, head.data(), head.size()) !=
+      static_cast<std::int64_t>(head.size())) {
+    return false;
+  }
+  std::memset(slot_buffer, 0, SLOT_BUFFER_SIZE);
+  std::uint64_t done = head.size();
+  while (done < slot_length) {
+    const std::uint64_t left = slot_length - done;
+    const std::size_t piece =
+        left < SLOT_BUFFER_SIZE ? static_cast<std::size_t>(left) : SLOT_BUFFER_SIZE;
+    if (write_file_at(part_file, position + done, slot_buffer, piece) !=
+        static_cast<std::int64_t>(piece)) {
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}

@@ -1,0 +1,183 @@
+#include "textpatch/slot.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "textpatch/archive_directory.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string result;
+  for (int value : values) {
+    result += static_cast<char>(value);
+  }
+  return result;
+}
+
+struct Decoded {
+  std::string slot;
+  bool fits;
+};
+
+std::string string_id(std::uint32_t offset, std::uint32_t length) {
+  char line[32];
+  std::snprintf(line, sizeof line, "%08X %08X", offset, length);
+  return line;
+}
+
+// The slot as textpatch would write it into a part file with room for it.
+Decoded decode(const std::string& text, std::uint32_t slot_length) {
+  const PartFileRoom room = {1, 0x100000000ull, 0};
+  std::vector<unsigned char> head;
+  const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, head);
+  if (plan.fate != SlotFate::Written) {
+    return {"", false};
+  }
+  std::string slot(head.begin(), head.end());
+  slot.resize(slot_length, '\0');
+  return {slot, true};
+}
+
+TEST(PlanSlot, BuildsTheSlot) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::uint32_t slot_length;
+    std::string slot;  // when the text fits
+  } cases[] = {
+      {"worked example", "\nHi{0A}Ok", 12,
+       bytes({0x30, 0x0D, 0x0A, 0x48, 0x69, 0x0A, 0x4F, 0x6B, 0x0D, 0, 0, 0})},
+      {"empty text, smallest slot", "", 4, bytes({0x30, 0x0D, 0x0D, 0})},
+      {"exactly full", "abc", 6, bytes({0x30, 0x0D, 'a', 'b', 'c', 0x0D})},
+      {"escape gives zero byte, goes on", "a{00}b", 7, bytes({0x30, 0x0D, 'a', 0, 'b', 0x0D, 0})},
+      {"zero byte ends the text", std::string("a\0b", 3), 6, bytes({0x30, 0x0D, 'a', 0x0D, 0, 0})},
+      {"lower-case digits", "{0a}", 4, bytes({0x30, 0x0D, 0x0A, 0x0D})},
+      {"closing character not looked at", "{41)B", 6, bytes({0x30, 0x0D, 'A', 'B', 0x0D, 0})},
+      {"escape without digits", "{zz}a", 6, bytes({0x30, 0x0D, 0, 'a', 0x0D, 0})},
+      {"one digit", "{4}}a", 6, bytes({0x30, 0x0D, 4, 'a', 0x0D, 0})},
+      {"escape cut by the text's end", "a{4", 6, bytes({0x30, 0x0D, 'a', 4, 0x0D, 0})},
+      {"lone brace at the end", "a{", 6, bytes({0x30, 0x0D, 'a', 0, 0x0D, 0})},
+      {"digits not read past a zero byte",
+       std::string("{4\0"
+                   "1}",
+                   5),
+       6, bytes({0x30, 0x0D, 4, 0x0D, 0, 0})},
+      {"high bytes", "\xE9\xFF", 5, bytes({0x30, 0x0D, 0xE9, 0xFF, 0x0D})},
+  };
+  for (const auto& c : cases) {
+    const Decoded decoded = decode(c.text, c.slot_length);
+    EXPECT_TRUE(decoded.fits) << c.what;
+    EXPECT_EQ(decoded.slot, c.slot) << c.what;
+  }
+}
+
+TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
+  const struct {
+    std::string text;
+    std::uint32_t slot_length;
+  } cases[] = {
+      {"abcd", 6},        // one byte more than fits
+      {"\nABCD{0A}", 8},  // six bytes where five fit
+      {"{00}{00}", 4},
+  };
+  const PartFileRoom room = {1, 0x100000000ull, 0};
+  std::vector<unsigned char> head;
+  for (const auto& c : cases) {
+    EXPECT_EQ(plan_slot(c.text, string_id(0, c.slot_length), room, head).fate, SlotFate::Overdraft)
+        << c.text << " in " << c.slot_length;
+  }
+}
+
+TEST(PlanSlot, DecidesInTheRunsOrder) {
+  archive_directory.image_size = 644;
+  const struct {
+    const char* what;
+    std::string text;
+    std::string string_id;
+    PartFileRoom room;
+    SlotFate fate;
+    std::uint64_t position;
+  } cases[] = {
+      {"no second number", "a", "10", {0, 0, 0}, SlotFate::BadStringId, 0},
+      {"short before outside", "a", "10 3", {1, 0, 0}, SlotFate::Short, 0x10},
+      {"short slots are never written, even empty texts",
+       "",
+       "10 0",
+       {1, 99, 0},
+       SlotFate::Short,
+       0x10},
+      {"overdraft before outside", "abcd", "10 6", {1, 0, 0}, SlotFate::Overdraft, 0x10},
+      {"overdraft before directory", "abcd", "0 6", {0, 9999, 0}, SlotFate::Overdraft, 0},
+      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::Written, 0xC},
+      {"one byte past the end", "a", "D 4", {1, 0x10, 0}, SlotFate::Outside, 0xD},
+      {"starts past the end", "a", "FFFFFFFF 4", {1, 0x10, 0}, SlotFate::Outside, 0xFFFFFFFF},
+      {"a huge slot past the end costs nothing",
+       "a",
+       "0 FFFFFFFF",
+       {1, 0x10, 0},
+       SlotFate::Outside,
+       0},
+      {"not a regular file", "a", "0 4", {1, 0, 0}, SlotFate::Outside, 0},
+      {"entry position counts", "a", "10 4", {1, 0x18, 8}, SlotFate::Outside, 0x18},
+      {"last directory byte", "a", "283 4", {0, 9999, 0}, SlotFate::OverDirectory, 0x283},
+      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::Written, 0x284},
+      {"directory wins over outside", "a", "0 4", {0, 0, 0}, SlotFate::OverDirectory, 0},
+      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::Written, 0},
+      {"above 4 GiB",
+       "a",
+       "FFFFFFFF 4",
+       {1, 0x1095F8004ull, 0x95F8000},
+       SlotFate::Written,
+       0x1095F7FFFull},
+  };
+  std::vector<unsigned char> head;
+  for (const auto& c : cases) {
+    const SlotPlan plan = plan_slot(c.text, c.string_id, c.room, head);
+    EXPECT_EQ(plan.fate, c.fate) << c.what;
+    EXPECT_EQ(plan.position, c.position) << c.what;
+  }
+  archive_directory.image_size = 0;
+}
+
+TEST(DecodeText, CountsWithoutStoringAndStopsAtTheLimit) {
+  EXPECT_EQ(decode_text("ab{0A}c", nullptr, 100), 4u);
+  EXPECT_EQ(decode_text(std::string("ab\0c", 4), nullptr, 100), 2u);
+  unsigned char out[2] = {};
+  EXPECT_EQ(decode_text("x{41}yz", out, 2), 2u);
+  EXPECT_EQ(out[1], 'A');
+}
+
+TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
+  const struct {
+    std::string line;
+    bool valid;
+    std::uint32_t offset;
+    std::uint32_t length;
+  } cases[] = {
+      {"000001A4 00000020", true, 0x1A4, 0x20},
+      {"\n00000340 0000000c", true, 0x340, 0xC},
+      {"1a4 20 and a remark", true, 0x1A4, 0x20},
+      {"1a4\n20", true, 0x1A4, 0x20},
+      {"FFFFFFFF FFFFFFFF", true, 0xFFFFFFFF, 0xFFFFFFFF},
+      {"1234567890", true, 0x12345678, 0x90},
+      {"000001A4", false, 0, 0},
+      {"000001A4 zz", false, 0, 0},
+      {"", false, 0, 0},
+      {"\n", false, 0, 0},
+      {std::string("1\0 2", 4), false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t offset = 0;
+    std::uint32_t length = 0;
+    EXPECT_EQ(parse_string_id(c.line, offset, length), c.valid) << testing::PrintToString(c.line);
+    if (c.valid) {
+      EXPECT_EQ(offset, c.offset) << c.line;
+      EXPECT_EQ(length, c.length) << c.line;
+    }
+  }
+}
+
+}  // namespace
