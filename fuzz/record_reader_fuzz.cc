@@ -9,7 +9,7 @@
 #include "fuzz/fuzz_folder.h"
 #include "platform/text_file.h"
 #include "textpatch/record_reader.h"
-#include "textpatch/string_patcher.h"
+#include "textpatch/slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);
@@ -37,14 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (!read_record(base_file, text, string_id, true)) {
         break;
       }
-      std::uint32_t offset = 0;
-      std::uint32_t length = 0;
-      if (!parse_string_id(string_id, offset, length)) {
+      const PartFileRoom room = {1, 0x100000000ull, 0};
+      std::vector<unsigned char> head;
+      const SlotPlan plan = plan_slot(text, string_id, room, head);
+      if (plan.fate == SlotFate::BadStringId) {
         break;
       }
-      length = 4 + length % 256;
-      std::vector<unsigned char> slot(length, 0);
-      if (decode_text_into_slot(text, slot.data(), length) > length) {
+      if (plan.fate == SlotFate::Written && head.size() > plan.slot_length) {
         std::abort();
       }
     }
