@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "testing/test_folder.h"
 #include "textpatch/archive_directory.h"
 
 namespace {
@@ -181,3 +182,25 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
 }
 
 }  // namespace
+
+TEST(WriteSlot, WritesTheHeadAndZeroFillOfAnyLength) {
+  TestFolder folder;
+  const std::string path = folder.file("part");
+  for (const std::uint32_t slot_length : {6u, 0x10000u, 0x10001u, 0x25003u}) {
+    write_file_bytes(path, std::string(0x30000, '\xAA'));
+    const FileHandle part = open_existing_file(path, FileAccess::ReadWrite);
+    ASSERT_NE(part, INVALID_FILE_HANDLE);
+    const std::vector<unsigned char> head = {0x30, 0x0D, 'h', 'i', 0x0D};
+    EXPECT_TRUE(write_slot(part, 3, head, slot_length)) << slot_length;
+    close_file(part);
+    std::string expected(0x30000, '\xAA');
+    expected.replace(3, slot_length, std::string(slot_length, '\0'));
+    expected.replace(3, head.size(), std::string(head.begin(), head.end()));
+    EXPECT_EQ(read_file_bytes(path), expected) << slot_length;
+  }
+  const FileHandle read_only = open_existing_file(path, FileAccess::Read);
+  ASSERT_NE(read_only, INVALID_FILE_HANDLE);
+  EXPECT_FALSE(write_slot(read_only, 0, {0x30, 0x0D, 0x0D}, 4)) << "a refused write is reported";
+  EXPECT_FALSE(write_slot(read_only, 0, {0x30, 0x0D, 0x0D}, 0x20000));
+  close_file(read_only);
+}

@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "testing/run_program.h"
+#include "testing/special_files.h"
 #include "testing/test_folder.h"
 #include "textpatch/base_file_list.h"
 
@@ -248,6 +249,32 @@ std::vector<RunCase> run_cases() {
        {},
        0,
        "abc\nabc\n"},
+      {"slots against the directory and the ends of their part files",
+       {{"r\\00000010.bse",  // entry 0x10 begins at sector 0, where the directory lies
+         record("a", "00000000 00000004") + record("b", "00000283 00000004") +
+             record("c", "00000284 00000004") + record("d", "00000000 FFFFFFFF")},
+        {BASE_1,  // data from byte 4096 of bigfile.000, which ends at 16384
+         record("e", "00002FFC 00000004") + record("f", "00002FFD 00000004") +
+             record("g", "FFFFFFFF 00000004") + record("h", "00000010 10000000") +
+             record("abcd", "00003000 00000006")}},
+       {{"r\\00000010.bse",
+         "Slot 00000000 00000004 of base file r\\00000010.bse would overwrite the archive "
+         "directory\n"
+         "Slot 00000283 00000004 of base file r\\00000010.bse would overwrite the archive "
+         "directory\n"
+         "Slot 00000000 FFFFFFFF of base file r\\00000010.bse would overwrite the archive "
+         "directory\n"
+         "File r\\00000010.bse\t Ok\n"},
+        {BASE_1,
+         "Slot 00002FFD 00000004 of base file r\\00000001.bse lies outside file bigfile.000\n"
+         "Slot FFFFFFFF 00000004 of base file r\\00000001.bse lies outside file bigfile.000\n"
+         "Slot 00000010 10000000 of base file r\\00000001.bse lies outside file bigfile.000\n"
+         "Overdraft!!! by 1\nabcd\nr\\00000001.bse\n"
+         "File r\\00000001.bse\t Ok\n"}},
+       {{"bigfile.000", 0x284, bytes({0x30, 0x0D, 'c', 0x0D})},
+        {"bigfile.000", 4096 + 0x2FFC, bytes({0x30, 0x0D, 'e', 0x0D})}},
+       -1,
+       "abc\nabc\n"},
       {"an index past the directory",
        {{"r\\00000020.bse", record("x", "00000000 00000010")}, {BASE_0, record("y", "0 4")}},
        {{"r\\00000020.bse", "No dir entry for base file r\\00000020.bse\n"}},
@@ -360,24 +387,99 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
   }
 }
 
-TEST(TextpatchRun, ReportsSlotsThatCanNotBeWrittenAndEndsWithFailure) {
+TEST(TextpatchRun, APartFileThatIsNoRegularFileHasNoRoom) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs Unix devices and FIFOs";
+  }
+  for (const char* kind : {"device", "FIFO"}) {
+    Archive archive;
+    const std::string part1 = archive.folder().file("bigfile.001");
+    std::filesystem::remove(part1);
+    if (std::string(kind) == "device") {
+      std::filesystem::create_symlink("/dev/full", part1);
+    } else {
+      ASSERT_TRUE(make_fifo(part1));
+    }
+    const std::map<std::string, std::string> base_files = {
+        {BASE_2, record("abc", "10 8") + record("def", "20 8")}, {BASE_4, record("ghi", "10 8")}};
+    archive.add_base_files(base_files);
+    const ProgramResult result = archive.run();
+    EXPECT_EQ(result.exit_code, -1) << kind;
+    EXPECT_EQ(result.output,
+              expected_output(base_files,
+                              {{BASE_2,
+                                "Slot 00000010 00000008 of base file r\\00000002.bse lies outside "
+                                "file bigfile.001\n"
+                                "Slot 00000020 00000008 of base file r\\00000002.bse lies outside "
+                                "file bigfile.001\n"
+                                "File r\\00000002.bse\t Ok\n"}}))
+        << kind;
+    EXPECT_EQ(read_file_range(archive.folder().file("bigfile.000"), 6144 + 0x10, 8), slot("ghi", 8))
+        << "the walk goes on after the refused slots";
+  }
+}
+
+TEST(TextpatchRun, NamesThatAreNoRegularFilesReadAsMissingAndNeverWait) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs FIFOs";
+  }
+  const std::string table_missing = "Can't open char_tab file pltab.txt\nCan't open charTab\n";
+  const struct {
+    const char* what;
+    const char* name;
+    bool fifo;  // else a folder
+    std::string output;
+    int exit_code;
+  } cases[] = {
+      {"FIFO as table", "pltab.txt", true, table_missing, -1},
+      {"folder as table", "pltab.txt", false, table_missing, -1},
+      {"FIFO as directory", "bigfile.000", true, "Can't open dir file bigfile.000\n", -1},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    const std::string path = archive.folder().file(c.name);
+    std::filesystem::remove(path);
+    if (c.fifo) {
+      ASSERT_TRUE(make_fifo(path));
+    } else {
+      std::filesystem::create_directory(path);
+    }
+    const ProgramResult result = archive.run();
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+  }
+
+  Archive archive;
+  std::filesystem::create_directories(archive.folder().file("r/00000001.bse"));
+  ASSERT_TRUE(make_fifo(archive.folder().file("r/00000000.bse")));
+  const std::map<std::string, std::string> base_files = {{BASE_2, record("abc", "10 8")}};
+  archive.add_base_files(base_files);
+  const ProgramResult result = archive.run();
+  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.output, expected_output(base_files, {}))
+      << "a FIFO and a folder as base files read as missing ones";
+  archive.expect_parts_hold({{"bigfile.001", 2048 + 0x10, slot("abc", 8)}}, "special base files");
+}
+
+TEST(TextpatchRun, LostStandardOutputEndsWithFailure) {
   if (!has_unix_devices()) {
     GTEST_SKIP() << "needs a device that refuses every write";
   }
   Archive archive;
-  std::filesystem::remove(archive.folder().file("bigfile.001"));
-  std::filesystem::create_symlink("/dev/full", archive.folder().file("bigfile.001"));
-  const std::map<std::string, std::string> base_files = {
-      {BASE_2, record("abc", "10 8") + record("def", "20 8")}, {BASE_4, record("ghi", "10 8")}};
-  archive.add_base_files(base_files);
-  const ProgramResult result = archive.run();
+  archive.add_base_files({{BASE_0, record("abc", "10 8")}});
+  const ProgramResult result =
+      run_program("/bin/sh", {"-c", "exec \"$0\" >/dev/full", TEXTPATCH}, archive.folder().path());
+  EXPECT_EQ(result.errors, "textpatch: can't write to standard output\n");
   EXPECT_EQ(result.exit_code, -1);
-  EXPECT_EQ(result.output, expected_output(base_files, {{BASE_2,
-                                                         "Can't write file bigfile.001\n"
-                                                         "Can't write file bigfile.001\n"
-                                                         "File r\\00000002.bse\t Ok\n"}}));
-  EXPECT_EQ(read_file_range(archive.folder().file("bigfile.000"), 6144 + 0x10, 8), slot("ghi", 8))
-      << "the walk goes on after the failed slots";
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "the work is done");
+
+  // A run that stops at a missing part file has lost its messages too.
+  Archive stopping(std::map<std::uint32_t, std::uint32_t>{{0, 2 * 76800}});
+  stopping.add_base_files({{BASE_0, record("abc", "10 8")}});
+  const ProgramResult stopped =
+      run_program("/bin/sh", {"-c", "exec \"$0\" >/dev/full", TEXTPATCH}, stopping.folder().path());
+  EXPECT_EQ(stopped.errors, "textpatch: can't write to standard output\n");
+  EXPECT_EQ(stopped.exit_code, -1);
 }
 
 TEST(TextpatchRun, WritesSlotsAbove4GiB) {
@@ -388,10 +490,15 @@ TEST(TextpatchRun, WritesSlotsAbove4GiB) {
   const std::uint64_t position = 157284352ull + 0xFFFFFFFFull;
   ASSERT_EQ(position, 4452251647ull);
   set_file_size(part0, position + 16);
-  archive.add_base_files({{BASE_0, record("", "FFFFFFFF 00000004")}});
+  archive.add_base_files(
+      {{BASE_0, record("", "FFFFFFFF 00000004") + record("", "FFFFFFFF 00000011")}});
   const ProgramResult result = archive.run();
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, expected_output({{BASE_0, ""}}, {}));
+  EXPECT_EQ(result.exit_code, -1);
+  EXPECT_EQ(result.output,
+            expected_output({{BASE_0, ""}}, {{BASE_0,
+                                              "Slot FFFFFFFF 00000011 of base file r\\00000000.bse "
+                                              "lies outside file bigfile.000\n"
+                                              "File r\\00000000.bse\t Ok\n"}}));
   EXPECT_EQ(read_file_range(part0, position - 2, 8), bytes({0, 0, 0x30, 0x0D, 0x0D, 0, 0, 0}));
   EXPECT_EQ(read_file_range(part0, position - 4294967296ull - 2, 8), std::string(8, '\0'))
       << "nothing lands where a 32-bit position would wrap to";
@@ -408,24 +515,30 @@ bool built_with_address_sanitizer() {
   return false;
 }
 
-TEST(TextpatchRun, SkipsASlotTooLargeForMemory) {
+TEST(TextpatchRun, WritesASlotLargerThanItsMemory) {
   if (built_with_address_sanitizer()) {
     GTEST_SKIP() << "the sanitizer's own memory does not fit under the limit";
   }
   if (!memory_limit_supported()) {
     GTEST_SKIP() << "programs can't be held under a memory limit here";
   }
+  constexpr std::uint32_t LARGE_SLOT = 0x6000000;  // 96 MiB
   Archive archive;
+  const std::string part1 = archive.folder().file("bigfile.001");
+  set_file_size(part1, 4096 + 0x10 + LARGE_SLOT);
   const std::map<std::string, std::string> base_files = {
-      {BASE_0, record("abc", "10 FFFFFF00") + record("def", "20 8")}};
+      {BASE_3, record("abc", "10 06000000") + record("def", "20 FFFFFF00")}};
   archive.add_base_files(base_files);
-  const ProgramResult result = archive.run({}, 256ull << 20);
-  EXPECT_EQ(result.exit_code, 0);
+  const ProgramResult result = archive.run({}, 64ull << 20);
+  EXPECT_EQ(result.exit_code, -1);
   EXPECT_EQ(result.output,
-            expected_output(base_files, {{BASE_0,
-                                          "No memory for slot 00000010 FFFFFF00 of base file "
-                                          "r\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}}));
-  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("def", 8)}}, "huge slot");
+            expected_output(base_files, {{BASE_3,
+                                          "Slot 00000020 FFFFFF00 of base file r\\00000003.bse "
+                                          "lies outside file bigfile.001\n"
+                                          "File r\\00000003.bse\t Ok\n"}}));
+  EXPECT_EQ(read_file_range(part1, 4096 + 0x10, 8), slot("abc", 8));
+  EXPECT_EQ(read_file_range(part1, 4096 + 0x10 + LARGE_SLOT - 8, 8), std::string(8, '\0'));
+  EXPECT_EQ(std::filesystem::file_size(part1), 4096 + 0x10 + LARGE_SLOT) << "never grows";
 }
 
 // Base files as hand-editing leaves them, for the fault test.
@@ -479,7 +592,7 @@ class DamagedBaseFiles {
           slots.push_back({0x100, 0x100000});
           slots.push_back({0x7FFFFF00, 0x10});
           break;
-        case 9:  // a slot too large for memory; the run holds the program under a limit
+        case 9:  // a slot of nearly 4 GiB, refused without taking memory for it
           if (with_unreachable_slot) {
             file += record(text, "00000000 FFFFFFF0");
           }
@@ -550,7 +663,8 @@ TEST(TextpatchRun, DamagedBaseFilesChangeNothingOutsideTheirSlots) {
   }
 
   const ProgramResult result = archive.run({}, limited ? 512ull << 20 : 0);
-  EXPECT_EQ(result.exit_code, 0);
+  EXPECT_EQ(result.exit_code, -1) << "slots past the ends of their part files are refused";
+  EXPECT_NE(result.output.find("lies outside file bigfile.00"), std::string::npos);
   EXPECT_EQ(result.errors, "");
   const std::string last = console_text("Can't open base file r\\00002F56.bse\n");
   ASSERT_GE(result.output.size(), last.size());
@@ -569,7 +683,8 @@ TEST(TextpatchRun, DamagedBaseFilesChangeNothingOutsideTheirSlots) {
       }
       return false;
     };
-    const std::string after = read_file_range(path, 0, part.second.size() + 0x200000);
+    const std::string after = read_file_bytes(path);
+    ASSERT_EQ(after.size(), part.second.size()) << part.first << " never grows";
     for (std::size_t i = 0; i < after.size(); ++i) {
       const char old_byte = i < part.second.size() ? part.second[i] : '\0';
       if (after[i] != old_byte) {

@@ -1,0 +1,5 @@
+#include "testing/special_files.h"
+
+bool make_fifo(const std::string&) {
+  return false;
+}
