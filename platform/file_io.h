@@ -43,6 +43,10 @@ std::int64_t write_file(FileHandle file, const void* buffer, std::size_t size);
 std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* buffer,
                            std::size_t size);
 
+// Reads at position, counted from the start of the file; gives the number of
+// bytes read, short at the end of the file, or -1 when nothing could be read.
+std::int64_t read_file_at(FileHandle file, std::uint64_t position, void* buffer, std::size_t size);
+
 // Moves the position by distance from the point the method names and gives the
 // new position, or -1 when the move fails.
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method);

@@ -108,6 +108,13 @@ std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* 
   });
 }
 
+std::int64_t read_file_at(FileHandle file, std::uint64_t position, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  return transfer_all(size, [&](std::size_t done) {
+    return pread(descriptor(file), bytes + done, size - done, static_cast<off_t>(position + done));
+  });
+}
+
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
   int whence = SEEK_SET;
   if (method == FILE_CURRENT) {

@@ -88,6 +88,21 @@ std::int64_t write_file_at(FileHandle file, std::uint64_t position, const void* 
   });
 }
 
+std::int64_t read_file_at(FileHandle file, std::uint64_t position, void* buffer, std::size_t size) {
+  auto* bytes = static_cast<char*>(buffer);
+  return transfer_all(size, [&](std::size_t done, DWORD chunk, DWORD* moved) {
+    const std::uint64_t at = position + done;
+    OVERLAPPED where = {};
+    where.Offset = static_cast<DWORD>(at & 0xFFFFFFFF);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    // Reading at the end of the file is no failure: it reads nothing.
+    if (!ReadFile(system_handle(file), bytes + done, chunk, moved, &where)) {
+      return GetLastError() == ERROR_HANDLE_EOF;
+    }
+    return true;
+  });
+}
+
 std::int64_t seek64(FileHandle file, std::int64_t distance, std::uint32_t method) {
   LONG high = static_cast<LONG>(distance >> 32);
   SetLastError(NO_ERROR);

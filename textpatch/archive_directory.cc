@@ -48,23 +48,32 @@ bool read_directory(FileHandle file) {
 
 }  // namespace
 
-int load_archive_directory() {
+DirectoryLoad read_archive_directory() {
   FileHandle file = open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read);
   if (file != INVALID_FILE_HANDLE && !is_regular_file(file)) {
     close_file(file);
     file = INVALID_FILE_HANDLE;
   }
   if (file == INVALID_FILE_HANDLE) {
-    std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
-    return 0;
+    return DirectoryLoad::CantOpen;
   }
   const bool loaded = read_directory(file);
   close_file(file);
-  if (!loaded) {
-    std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
-    return 0;
+  return loaded ? DirectoryLoad::Loaded : DirectoryLoad::CantRead;
+}
+
+int load_archive_directory() {
+  switch (read_archive_directory()) {
+    case DirectoryLoad::Loaded:
+      return 1;
+    case DirectoryLoad::CantOpen:
+      std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+      return 0;
+    case DirectoryLoad::CantRead:
+      break;
   }
-  return 1;
+  std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
+  return 0;
 }
 
 void release_archive_directory() {

@@ -29,8 +29,14 @@ struct ArchiveDirectory {
 
 extern ArchiveDirectory archive_directory;
 
-// Loads the directory from bigfile.000. Gives 1 when it is loaded, 0 when the
-// file can't be opened or doesn't hold the whole directory.
+enum class DirectoryLoad { Loaded, CantOpen, CantRead };
+
+// Loads the directory from bigfile.000, printing nothing.
+DirectoryLoad read_archive_directory();
+
+// As read_archive_directory, and says why when it fails. Gives 1 when the
+// directory is loaded, 0 when the file can't be opened or doesn't hold the
+// whole directory.
 int load_archive_directory();
 void release_archive_directory();
 

@@ -35,18 +35,36 @@ void derive_remapped_bytes() {
 
 }  // namespace
 
-std::int32_t load_char_table(const std::string& path) {
+CharTableLoad read_char_table(const std::string& path) {
+  CharTableLoad load = {false, false, false};
   TextInputFile table_file(path);
   if (!table_file) {
+    return load;
+  }
+  load.opened = true;
+  std::memset(char_table.replacement, 0, sizeof char_table.replacement);
+  std::memset(char_table.lookup, 0, sizeof char_table.lookup);
+  // A line longer than its row puts the stream into its failed state.
+  table_file.getline(char_table.replacement, sizeof char_table.replacement);
+  load.replacement_overlong = table_file.fail() && !table_file.eof();
+  if (!load.replacement_overlong) {
+    table_file.getline(char_table.lookup, sizeof char_table.lookup);
+    load.lookup_overlong = table_file.fail() && !table_file.eof();
+  }
+  derive_remapped_bytes();
+  return load;
+}
+
+std::int32_t load_char_table(const std::string& path) {
+  if (!read_char_table(path).opened) {
     std::printf("Can't open char_tab file %s\n", path.c_str());
     return -1;
   }
-  std::memset(char_table.replacement, 0, sizeof char_table.replacement);
-  std::memset(char_table.lookup, 0, sizeof char_table.lookup);
-  table_file.getline(char_table.replacement, sizeof char_table.replacement);
-  table_file.getline(char_table.lookup, sizeof char_table.lookup);
-  derive_remapped_bytes();
   return 1;
+}
+
+bool char_table_converts(unsigned char byte) {
+  return byte != 0 && std::strchr(char_table.lookup, static_cast<char>(byte)) != nullptr;
 }
 
 void remap_text(std::string& text) {

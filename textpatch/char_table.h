@@ -13,9 +13,23 @@ struct CharTable {
 
 extern CharTable char_table;
 
+// What reading the table file found, beyond the rows themselves.
+struct CharTableLoad {
+  bool opened;
+  bool replacement_overlong;  // more than 256 bytes: the rest and the lookup row are not read
+  bool lookup_overlong;       // more than 256 bytes: the rest is ignored
+};
+
 // Reads the table file's first line into the replacement row and its second
-// into the lookup row. Gives 1 when the file opened, -1 when it can't be opened.
+// into the lookup row, printing nothing.
+CharTableLoad read_char_table(const std::string& path);
+
+// As read_char_table, and says so when the file can't be opened. Gives 1 when
+// the file opened, -1 when it can't be opened.
 std::int32_t load_char_table(const std::string& path);
+
+// Whether the byte occurs in the lookup row, so that remap_text converts it.
+bool char_table_converts(unsigned char byte);
 
 // Replaces each byte of text found in the lookup row by the replacement row's
 // byte at the same position; the first position found decides.

@@ -56,15 +56,26 @@ bool read_until_marker(std::istream& stream, std::string& out, const char* marke
 }
 
 bool read_record(std::istream& stream, std::string& translated_text, std::string& string_id_line,
-                 bool remap) {
+                 bool remap, RecordLines* lines) {
+  RecordLines found = {0, 0};
   translated_text.clear();
   sections.english.clear();
   sections.translation.clear();
   sections.string_id.clear();
   sections.record_end.clear();
-  if (!read_until_marker(stream, sections.english, RUS_TEXT_MARKER) ||
-      !read_until_marker(stream, sections.translation, STRING_ID_MARKER) ||
-      !read_until_marker(stream, sections.string_id, RECORD_END_MARKER)) {
+  bool whole = read_until_marker(stream, sections.english, RUS_TEXT_MARKER);
+  if (whole) {
+    found.translation = lines_read;
+    whole = read_until_marker(stream, sections.translation, STRING_ID_MARKER);
+  }
+  if (whole) {
+    found.string_id = lines_read;
+    whole = read_until_marker(stream, sections.string_id, RECORD_END_MARKER);
+  }
+  if (lines != nullptr) {
+    *lines = found;
+  }
+  if (!whole) {
     return false;
   }
   // The record is whole whether its end section stops at the next record or at
@@ -77,6 +88,20 @@ bool read_record(std::istream& stream, std::string& translated_text, std::string
     remap_text(translated_text);
   }
   return true;
+}
+
+bool record_reader_holds_line() {
+  return line_pending;
+}
+
+RecordReaderState save_record_reader() {
+  return {pending_line, line_pending, lines_read};
+}
+
+void restore_record_reader(const RecordReaderState& state) {
+  pending_line = state.pending_line;
+  line_pending = state.line_pending;
+  lines_read = state.lines_read;
 }
 
 void reset_record_reader() {

@@ -18,13 +18,34 @@ extern std::int32_t lines_read;
 // held for the next call), false when the stream reached its end.
 bool read_until_marker(std::istream& stream, std::string& out, const char* marker);
 
+// Where a record's markers stand: the values of lines_read when its
+// "[RusText]" and "[String_ID]" lines were read, 0 for a marker not reached.
+struct RecordLines {
+  std::int32_t translation;
+  std::int32_t string_id;
+};
+
 // Reads one whole record: its translation, passed through the character table
 // when remap is set, and its string id line. Gives false when the stream ends
-// before the record's "[RusText]", "[String_ID]" or "[>>>]" line.
+// before the record's "[RusText]", "[String_ID]" or "[>>>]" line. Fills lines
+// when given, also for a record that the stream cuts off.
 bool read_record(std::istream& stream, std::string& translated_text, std::string& string_id_line,
-                 bool remap);
+                 bool remap, RecordLines* lines = nullptr);
 
 // Forgets the held line and the count, as at the start of a run.
 void reset_record_reader();
+
+// Whether the last call stopped at a marker line that the next call takes first.
+bool record_reader_holds_line();
+
+// The held line, its flag and the count, so that a read of its own can be
+// undone and the run's reader goes on as if it had not happened.
+struct RecordReaderState {
+  std::string pending_line;
+  bool line_pending;
+  std::int32_t lines_read;
+};
+RecordReaderState save_record_reader();
+void restore_record_reader(const RecordReaderState& state);
 
 #endif  // TEXTPATCH_RECORD_READER_H_

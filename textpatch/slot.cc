@@ -16,21 +16,41 @@ constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::size_t SLOT_BUFFER_SIZE = 0x10000;
 unsigned char slot_buffer[SLOT_BUFFER_SIZE];
 
+bool is_hex_digit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
 }  // namespace
 
 bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
-                     std::uint32_t& slot_length) {
+                     std::uint32_t& slot_length, bool* overlong) {
   std::string_view rest(string_id_line.c_str());
-  return scan_hex(rest, 8, string_offset) && scan_hex(rest, 8, slot_length);
+  // A digit right after a number is one the scan did not take.
+  const auto digit_left = [&rest] { return !rest.empty() && is_hex_digit(rest.front()); };
+  bool offset_overlong = false;
+  bool read = scan_hex(rest, 8, string_offset);
+  if (read) {
+    offset_overlong = digit_left();
+    read = scan_hex(rest, 8, slot_length);
+  }
+  if (overlong != nullptr) {
+    *overlong = offset_overlong || (read && digit_left());
+  }
+  return read;
 }
 
-std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit) {
+std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit,
+                        TextNotes* notes) {
   const char* text = translated_text.c_str();
   // The text ends at its first zero byte, also where an escape steps over it.
   const void* zero = std::memchr(text, '\0', translated_text.size());
   const std::size_t text_size =
       zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
                       : translated_text.size();
+  if (notes != nullptr) {
+    *notes = {};
+    notes->zero_byte = text_size < translated_text.size();
+  }
   std::size_t at = 0;
   std::size_t stored = 0;
   while (at < text_size && stored < limit) {
@@ -41,8 +61,15 @@ std::size_t decode_text(const std::string& translated_text, unsigned char* out, 
       // An escape is four characters, {XX}; its closing character is not looked at.
       std::string_view digits(text + at + 1);
       std::uint32_t value = 0;
+      const bool two_digits = digits.size() >= 2 && is_hex_digit(digits[0]) && is_hex_digit(digits[1]);
       scan_hex(digits, 2, value);
       byte = static_cast<unsigned char>(value & 0xFF);
+      if (notes != nullptr && !two_digits) {
+        if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
+          notes->odd_escape_bytes[notes->odd_escapes] = byte;
+        }
+        ++notes->odd_escapes;
+      }
       at += 4;
     }
     if (out != nullptr) {

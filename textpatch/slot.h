@@ -18,14 +18,25 @@ constexpr std::uint32_t SMALLEST_SLOT = 4;
 // 0x30 and 0x0D in front of the text, 0x0D behind it.
 constexpr std::uint32_t SLOT_FRAME_SIZE = 3;
 
-// Reads the string offset and the slot length, "%08X %08X"; false unless both are read.
+// Reads the string offset and the slot length, "%08X %08X"; false unless both
+// are read. Sets overlong, when given, if a number has more digits than are read.
 bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
-                     std::uint32_t& slot_length);
+                     std::uint32_t& slot_length, bool* overlong = nullptr);
+
+// What decoding a whole text met that the translator probably did not mean.
+struct TextNotes {
+  // Escapes whose brace is not followed by two hexadecimal digits, and the
+  // bytes the first of them give.
+  std::size_t odd_escapes;
+  unsigned char odd_escape_bytes[8];
+  bool zero_byte;  // a zero byte ends the text before its end
+};
 
 // Decodes the text up to its first zero byte, {XX} escapes giving the byte XX,
 // and stores at most limit bytes at out, stopping there. Gives the number of
-// bytes stored; with out null, only counts them.
-std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit);
+// bytes stored; with out null, only counts them. Fills notes when given.
+std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit,
+                        TextNotes* notes = nullptr);
 
 // The part file that holds an entry's data, as it was when it was opened.
 struct PartFileRoom {
