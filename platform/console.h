@@ -6,4 +6,8 @@
 // once when the process has no console to read a key from.
 void wait_for_key();
 
+// Makes standard output write bytes as they are, line ends included, where it
+// would otherwise turn LF into CR LF.
+void make_standard_output_binary();
+
 #endif  // PLATFORM_CONSOLE_H_

@@ -28,3 +28,5 @@ void wait_for_key() {
   }
   close(tty);
 }
+
+void make_standard_output_binary() {}

@@ -1,6 +1,10 @@
 #include "platform/console.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include <cstdio>
 
 void wait_for_key() {
   const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
@@ -22,4 +26,9 @@ void wait_for_key() {
     SetConsoleMode(console, saved_mode);
   }
   CloseHandle(console);
+}
+
+void make_standard_output_binary() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string_view>
 
 #include "platform/file_io.h"
+#include "textpatch/hex_scanner.h"
 
 ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
 
@@ -86,6 +88,16 @@ std::int64_t entry_first_sector(std::uint32_t index) {
     return -1;
   }
   return archive_directory.entries[index].first_sector;
+}
+
+std::int64_t base_file_first_sector(const std::string& name) {
+  std::string_view index_text(name);
+  index_text.remove_prefix(index_text.size() < 2 ? index_text.size() : 2);
+  std::uint32_t index = 0;
+  if (!scan_hex(index_text, 8, index)) {
+    return -1;
+  }
+  return entry_first_sector(index);
 }
 
 std::uint32_t part_of_sector(std::uint32_t sector) {

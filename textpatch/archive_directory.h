@@ -44,6 +44,10 @@ void release_archive_directory();
 // directory has no such entry.
 std::int64_t entry_first_sector(std::uint32_t index);
 
+// The first sector of the entry that a base-file name such as r\00000012.bse
+// points to, or -1 when the loaded directory has no such entry.
+std::int64_t base_file_first_sector(const std::string& name);
+
 std::uint32_t part_of_sector(std::uint32_t sector);
 std::string part_file_name(std::uint32_t part);
 // Where the sector begins inside its part file.

@@ -2,32 +2,15 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/text_file.h"
 #include "textpatch/archive_directory.h"
-#include "textpatch/hex_scanner.h"
 #include "textpatch/record_reader.h"
 #include "textpatch/slot.h"
 #include "textpatch/standard_output.h"
-
-namespace {
-
-// The directory entry that the base-file name points to, or -1 when there is none.
-std::int64_t first_sector_of_base_file(const std::string& name) {
-  std::string_view index_text(name);
-  index_text.remove_prefix(index_text.size() < 2 ? index_text.size() : 2);
-  std::uint32_t index = 0;
-  if (!scan_hex(index_text, 8, index)) {
-    return -1;
-  }
-  return entry_first_sector(index);
-}
-
-}  // namespace
 
 bool patch_base_file(const std::string& name) {
   TextInputFile base_file(name);
@@ -35,7 +18,7 @@ bool patch_base_file(const std::string& name) {
     std::printf("Can't open base file %s\n", name.c_str());
     return true;
   }
-  const std::int64_t first_sector = first_sector_of_base_file(name);
+  const std::int64_t first_sector = base_file_first_sector(name);
   if (first_sector < 0) {
     std::printf("No dir entry for base file %s\n", name.c_str());
     return true;

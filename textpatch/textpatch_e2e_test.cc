@@ -8,6 +8,7 @@
 
 #include "platform/file_io.h"
 #include "testing/run_program.h"
+#include "testing/small_archive.h"
 #include "testing/special_files.h"
 #include "testing/test_folder.h"
 #include "textpatch/base_file_list.h"
@@ -16,64 +17,10 @@ namespace {
 
 const std::string TEXTPATCH = TEXTPATCH_PROGRAM;
 
-constexpr std::uint32_t ENTRY_COUNT = 0x20;
-constexpr std::uint32_t PART_SIZE = 8 * 2048;
-
-std::string word(std::uint32_t value) {
-  std::string bytes;
-  for (int shift = 0; shift < 32; shift += 8) {
-    bytes += static_cast<char>((value >> shift) & 0xFF);
-  }
-  return bytes;
+ProgramResult run_textpatch(const Archive& archive, const std::vector<std::string>& args = {},
+                            std::uint64_t memory_limit = 0) {
+  return run_program(TEXTPATCH, args, archive.folder().path(), memory_limit);
 }
-
-std::string bytes(std::initializer_list<int> values) {
-  std::string result;
-  for (int value : values) {
-    result += static_cast<char>(value);
-  }
-  return result;
-}
-
-// Where the entries' data begins: most in bigfile.000, some in bigfile.001.
-std::map<std::uint32_t, std::uint32_t> default_first_sectors() {
-  return {{0x00, 1}, {0x01, 2}, {0x02, 76801}, {0x03, 76802}, {0x04, 3},
-          {0x05, 4}, {0x0E, 5}, {0x0F, 6},     {0x12, 7}};
-}
-
-std::string directory_bytes(const std::map<std::uint32_t, std::uint32_t>& first_sectors) {
-  std::string directory = word(ENTRY_COUNT);
-  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
-    directory += word(0xC0DE0000 + i);
-  }
-  for (std::uint32_t i = 0; i < ENTRY_COUNT; ++i) {
-    const auto found = first_sectors.find(i);
-    directory += word(i) + word(found == first_sectors.end() ? 0 : found->second) + word(0xFEED) +
-                 word(0xBEEF);
-  }
-  return directory;
-}
-
-// Archive data that no slot write leaves as it was.
-std::string filler(std::uint32_t size, int seed) {
-  std::string data(size, '\0');
-  for (std::uint32_t i = 0; i < size; ++i) {
-    data[i] = static_cast<char>(0x80 | ((i * 7 + static_cast<std::uint32_t>(seed)) & 0x7F));
-  }
-  return data;
-}
-
-std::string disk_name(const std::string& base_file_name) {
-  std::string name = base_file_name;
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
-}
-
-struct SlotWrite {
-  std::string part_file;
-  std::uint64_t position;
-  std::string bytes;
-};
 
 // What a run must print: each listed name's own lines, in list order.
 std::string expected_output(const std::map<std::string, std::string>& base_files,
@@ -97,63 +44,6 @@ std::string expected_output(const std::map<std::string, std::string>& base_files
   return console_text(output);
 }
 
-class Archive {
- public:
-  explicit Archive(
-      const std::map<std::uint32_t, std::uint32_t>& first_sectors = default_first_sectors()) {
-    std::string part0 = filler(PART_SIZE, 0);
-    const std::string directory = directory_bytes(first_sectors);
-    part0.replace(0, directory.size(), directory);
-    parts_["bigfile.000"] = part0;
-    parts_["bigfile.001"] = filler(PART_SIZE, 1);
-    for (const auto& part : parts_) {
-      write_file_bytes(folder_.file(part.first), part.second);
-    }
-    write_char_table("abc\nabc\n");
-  }
-
-  void write_char_table(const std::string& table) {
-    write_file_bytes(folder_.file("pltab.txt"), table);
-  }
-  void remove(const std::string& name) { std::filesystem::remove(folder_.file(name)); }
-
-  void add_base_files(const std::map<std::string, std::string>& base_files) {
-    for (const auto& base_file : base_files) {
-      write_file_bytes(folder_.file(disk_name(base_file.first)), base_file.second);
-    }
-  }
-
-  ProgramResult run(const std::vector<std::string>& args = {}, std::uint64_t memory_limit = 0) {
-    return run_program(TEXTPATCH, args, folder_.path(), memory_limit);
-  }
-
-  // Every part file holds its bytes from before the run with exactly these writes.
-  void expect_parts_hold(const std::vector<SlotWrite>& writes, const std::string& what) const {
-    std::map<std::string, std::string> expected = parts_;
-    for (const SlotWrite& write : writes) {
-      std::string& part = expected[write.part_file];
-      const auto position = static_cast<std::size_t>(write.position);
-      if (part.size() < position + write.bytes.size()) {
-        part.resize(position + write.bytes.size(), '\0');
-      }
-      part.replace(position, write.bytes.size(), write.bytes);
-    }
-    for (const auto& part : expected) {
-      const std::string actual = read_file_bytes(folder_.file(part.first));
-      ASSERT_EQ(actual.size(), part.second.size()) << part.first << " in " << what;
-      for (std::size_t i = 0; i < actual.size(); ++i) {
-        ASSERT_EQ(actual[i], part.second[i]) << part.first << " at " << i << " in " << what;
-      }
-    }
-  }
-
-  const TestFolder& folder() const { return folder_; }
-
- private:
-  TestFolder folder_;
-  std::map<std::string, std::string> parts_;
-};
-
 struct RunCase {
   const char* what;
   std::map<std::string, std::string> base_files;
@@ -172,16 +62,6 @@ const char BASE_4[] = "r\\00000004.bse";
 const std::string TEN_LINES =
     "[EngText]Open the door\n[RusText]Otkroi dver\n[String_ID]000001A4 00000020\n[>>>]\n"
     "[EngText]Close the door\n[RusText]\nZakroi\ndver\n[String_ID]000001C4 00000018\n[>>>]\n";
-
-std::string slot(const std::string& text, std::size_t length) {
-  std::string bytes = "\x30\x0D" + text + "\x0D";
-  bytes.resize(length, '\0');
-  return bytes;
-}
-
-std::string record(const std::string& translation, const std::string& string_id) {
-  return "[EngText]\n[RusText]" + translation + "\n[String_ID]" + string_id + "\n[>>>]\n";
-}
 
 std::vector<RunCase> run_cases() {
   std::string crlf_ten_lines;
@@ -289,7 +169,7 @@ TEST(TextpatchRun, PatchesSlotsAndReportsEachBaseFile) {
     Archive archive;
     archive.write_char_table(c.char_table);
     archive.add_base_files(c.base_files);
-    const ProgramResult result = archive.run();
+    const ProgramResult result = run_textpatch(archive);
     EXPECT_EQ(result.output, expected_output(c.base_files, c.reports)) << c.what;
     EXPECT_EQ(result.errors, "") << c.what;
     EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
@@ -299,7 +179,7 @@ TEST(TextpatchRun, PatchesSlotsAndReportsEachBaseFile) {
 
 TEST(TextpatchRun, WithoutBaseFilesReportsEveryListedName) {
   Archive archive;
-  const ProgramResult result = archive.run();
+  const ProgramResult result = run_textpatch(archive);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output({}, {}));
   EXPECT_EQ(std::count(result.output.begin(), result.output.end(), '\n'), 8399);
@@ -310,7 +190,7 @@ TEST(TextpatchRun, IgnoresItsArguments) {
   const std::map<std::string, std::string> base_files = {{BASE_0, record("abc", "10 8")}};
   Archive archive;
   archive.add_base_files(base_files);
-  const ProgramResult result = archive.run({"--help", "r\\00000001.bse", "bigfile.001"});
+  const ProgramResult result = run_textpatch(archive, {"--help", "r\\00000001.bse", "bigfile.001"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output(base_files, {}));
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "arguments");
@@ -342,7 +222,7 @@ TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
     if (!c.directory.empty()) {
       write_file_bytes(archive.folder().file("bigfile.000"), c.directory);
     }
-    const ProgramResult result = archive.run();
+    const ProgramResult result = run_textpatch(archive);
     EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.exit_code, -1) << c.what;
     EXPECT_EQ(result.errors, "") << c.what;
@@ -358,7 +238,7 @@ TEST(TextpatchRun, MissingPartFileEndsTheRunAndKeepsEarlierSlots) {
       {"r\\0000000E.bse", record("lost", "10 8")},
       {"r\\00000012.bse", record("never", "10 8")}};
   archive.add_base_files(base_files);
-  const ProgramResult result = archive.run();
+  const ProgramResult result = run_textpatch(archive);
   EXPECT_EQ(result.exit_code, -1);
   EXPECT_EQ(result.output,
             expected_output(base_files, {{"r\\0000000E.bse", "Can't create file bigfile.002\n"}},
@@ -374,7 +254,7 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
     const FileHandle writer =
         open_existing_file(archive.folder().file(held), FileAccess::ReadWrite);
     ASSERT_NE(writer, INVALID_FILE_HANDLE);
-    const ProgramResult result = archive.run();
+    const ProgramResult result = run_textpatch(archive);
     close_file(writer);
     EXPECT_EQ(result.exit_code, -1) << held;
     if (std::string(held) == "bigfile.000") {
@@ -403,7 +283,7 @@ TEST(TextpatchRun, APartFileThatIsNoRegularFileHasNoRoom) {
     const std::map<std::string, std::string> base_files = {
         {BASE_2, record("abc", "10 8") + record("def", "20 8")}, {BASE_4, record("ghi", "10 8")}};
     archive.add_base_files(base_files);
-    const ProgramResult result = archive.run();
+    const ProgramResult result = run_textpatch(archive);
     EXPECT_EQ(result.exit_code, -1) << kind;
     EXPECT_EQ(result.output,
               expected_output(base_files,
@@ -444,7 +324,7 @@ TEST(TextpatchRun, NamesThatAreNoRegularFilesReadAsMissingAndNeverWait) {
     } else {
       std::filesystem::create_directory(path);
     }
-    const ProgramResult result = archive.run();
+    const ProgramResult result = run_textpatch(archive);
     EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
   }
@@ -454,7 +334,7 @@ TEST(TextpatchRun, NamesThatAreNoRegularFilesReadAsMissingAndNeverWait) {
   ASSERT_TRUE(make_fifo(archive.folder().file("r/00000000.bse")));
   const std::map<std::string, std::string> base_files = {{BASE_2, record("abc", "10 8")}};
   archive.add_base_files(base_files);
-  const ProgramResult result = archive.run();
+  const ProgramResult result = run_textpatch(archive);
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output(base_files, {}))
       << "a FIFO and a folder as base files read as missing ones";
@@ -492,7 +372,7 @@ TEST(TextpatchRun, WritesSlotsAbove4GiB) {
   set_file_size(part0, position + 16);
   archive.add_base_files(
       {{BASE_0, record("", "FFFFFFFF 00000004") + record("", "FFFFFFFF 00000011")}});
-  const ProgramResult result = archive.run();
+  const ProgramResult result = run_textpatch(archive);
   EXPECT_EQ(result.exit_code, -1);
   EXPECT_EQ(result.output,
             expected_output({{BASE_0, ""}}, {{BASE_0,
@@ -529,7 +409,7 @@ TEST(TextpatchRun, WritesASlotLargerThanItsMemory) {
   const std::map<std::string, std::string> base_files = {
       {BASE_3, record("abc", "10 06000000") + record("def", "20 FFFFFF00")}};
   archive.add_base_files(base_files);
-  const ProgramResult result = archive.run({}, 64ull << 20);
+  const ProgramResult result = run_textpatch(archive, {}, 64ull << 20);
   EXPECT_EQ(result.exit_code, -1);
   EXPECT_EQ(result.output,
             expected_output(base_files, {{BASE_3,
@@ -662,7 +542,7 @@ TEST(TextpatchRun, DamagedBaseFilesChangeNothingOutsideTheirSlots) {
     before[part] = read_file_bytes(archive.folder().file(part));
   }
 
-  const ProgramResult result = archive.run({}, limited ? 512ull << 20 : 0);
+  const ProgramResult result = run_textpatch(archive, {}, limited ? 512ull << 20 : 0);
   EXPECT_EQ(result.exit_code, -1) << "slots past the ends of their part files are refused";
   EXPECT_NE(result.output.find("lies outside file bigfile.00"), std::string::npos);
   EXPECT_EQ(result.errors, "");

@@ -1,0 +1,19 @@
+// The whole check: reads what a textpatch run reads, through the same modules,
+// and reports what the run would do wrong or not at all. Opens every file for
+// reading only.
+#ifndef TEXTCHECK_CHECKER_H_
+#define TEXTCHECK_CHECKER_H_
+
+#include "textcheck/options.h"
+
+constexpr int EXIT_CLEAN = 0;
+constexpr int EXIT_ERRORS = 1;
+constexpr int EXIT_CANT_CHECK = 2;
+
+// Gives the exit code.
+int run_textcheck(const Options& options);
+
+// The command line, the check, and standard output's fate; gives the exit code.
+int run_textcheck_command(int argc, char** argv);
+
+#endif  // TEXTCHECK_CHECKER_H_

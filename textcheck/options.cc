@@ -1,0 +1,41 @@
+#include "textcheck/options.h"
+
+#include <cstring>
+
+const char USAGE_LINE[] = "Usage: textcheck [--verify] [--list] [--help] [--version]\n";
+
+Options parse_options(int argc, char** argv) {
+  Options options = {false, false, false, false, ""};
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    if (std::strcmp(argument, "--verify") == 0) {
+      options.verify = true;
+    } else if (std::strcmp(argument, "--list") == 0) {
+      options.list = true;
+    } else if (std::strcmp(argument, "--help") == 0) {
+      options.help = true;
+    } else if (std::strcmp(argument, "--version") == 0) {
+      options.version = true;
+    } else if (options.bad_argument.empty()) {
+      options.bad_argument = argument;
+    }
+  }
+  return options;
+}
+
+std::string help_text() {
+  return std::string(USAGE_LINE) +
+         "\n"
+         "Checks the translation in the game folder (pltab.txt, bigfile.000 and the\n"
+         "base files in the folder r) as textpatch would write it, and reports every\n"
+         "problem with its file and line. Changes nothing.\n"
+         "\n"
+         "  --verify   also compare every slot that textpatch would write with what\n"
+         "             the part files hold now\n"
+         "  --list     print a CSV table of the slots instead of the problems\n"
+         "  --help     print this text\n"
+         "  --version  print the version\n"
+         "\n"
+         "Exit code: 0 when there is no error, 1 when there is at least one,\n"
+         "2 when the check can't be made.\n";
+}
