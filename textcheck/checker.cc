@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/native_path.h"
-#include "platform/console.h"
 #include "platform/text_file.h"
 #include "textcheck/report.h"
 #include "textcheck/slot_ledger.h"
@@ -147,8 +147,7 @@ void check_text(const std::string& translated_text, const std::string& path, std
   }
   if (notes.odd_escapes > shown) {
     report_problem(Severity::Warning, path, line,
-                   "%zu more { not followed by two hexadecimal digits",
-                   notes.odd_escapes - shown);
+                   "%zu more { not followed by two hexadecimal digits", notes.odd_escapes - shown);
   }
   if (notes.zero_byte) {
     report_problem(Severity::Warning, path, line,
@@ -328,10 +327,12 @@ std::int64_t base_file_index(const std::string& file_name, bool exact_case) {
   }
   std::string name = file_name;
   if (!exact_case) {
-    std::transform(name.begin(), name.begin() + 8, name.begin(),
-                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
-    std::transform(name.begin() + 8, name.end(), name.begin() + 8,
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
+    std::transform(name.begin(), name.begin() + 8, name.begin(), [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    std::transform(name.begin() + 8, name.end(), name.begin() + 8, [](char c) {
+      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
   }
   if (name.compare(8, 4, ".bse") != 0) {
     return -1;
@@ -452,11 +453,12 @@ int run_textcheck(const Options& options) {
   check_unread_files();
   check_slots_together(check);
   if (!options.list) {
-    std::string summary = "Checked " + counted(check.totals.base_files_read, "base file", "base files") +
-                          ": " + counted(check.totals.complete_records, "complete record", "complete records") +
-                          ", " + counted(check.totals.slots_to_write, "slot to write", "slots to write") +
-                          "; " + counted(problem_counts.errors, "error", "errors") + ", " +
-                          counted(problem_counts.warnings, "warning", "warnings");
+    std::string summary =
+        "Checked " + counted(check.totals.base_files_read, "base file", "base files") + ": " +
+        counted(check.totals.complete_records, "complete record", "complete records") + ", " +
+        counted(check.totals.slots_to_write, "slot to write", "slots to write") + "; " +
+        counted(problem_counts.errors, "error", "errors") + ", " +
+        counted(problem_counts.warnings, "warning", "warnings");
     if (options.verify) {
       summary += "; " + counted(check.slots_differing, "slot differs", "slots differ");
     }

@@ -5,8 +5,8 @@
 #include <string>
 
 struct Options {
-  bool verify;   // compare every slot to be written with the part file
-  bool list;     // a CSV table of the slots instead of the problems
+  bool verify;  // compare every slot to be written with the part file
+  bool list;    // a CSV table of the slots instead of the problems
   bool help;
   bool version;
   std::string bad_argument;  // not empty when an argument is not understood

@@ -8,7 +8,8 @@ std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot) {
   return static_cast<std::uint32_t>(ledger.slots.size() - 1);
 }
 
-void add_difference(SlotLedger& ledger, std::uint32_t slot, std::uint64_t start, std::uint64_t end) {
+void add_difference(SlotLedger& ledger, std::uint32_t slot, std::uint64_t start,
+                    std::uint64_t end) {
   if (!ledger.differences.empty()) {
     Difference& last = ledger.differences.back();
     if (last.slot == slot && last.end == start) {

@@ -1,0 +1,378 @@
+// Runs the built textcheck on small archives in temporary folders and checks its
+// whole output and exit code, that it changes nothing, and that it agrees with
+// what textpatch then does.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include "testing/run_program.h"
+#include "testing/small_archive.h"
+#include "testing/special_files.h"
+#include "textpatch/base_file_list.h"
+
+namespace {
+
+const std::string TEXTCHECK = TEXTCHECK_PROGRAM;
+const std::string TEXTPATCH = TEXTPATCH_PROGRAM;
+
+const char BASE_0[] = "r\\00000000.bse";
+const char BASE_1[] = "r\\00000001.bse";
+const char BASE_2[] = "r\\00000002.bse";
+
+// A base file's path as textcheck prints it: in the system's own form.
+std::string shown(const std::string& name) {
+  std::string path = name;
+  if (std::filesystem::path::preferred_separator == '/') {
+    std::replace(path.begin(), path.end(), '\\', '/');
+  }
+  return path;
+}
+
+struct CheckCase {
+  const char* what;
+  std::map<std::string, std::string> base_files;
+  std::string output;  // with R0, R1, ... standing for the paths of r\00000000.bse, ...
+  int exit_code;
+  std::string char_table = "abc\nabc\n";
+  std::map<std::uint32_t, std::uint32_t> first_sectors = default_first_sectors();
+};
+
+std::string with_paths(std::string text) {
+  const std::map<std::string, std::string> paths = {{"R0:", shown(BASE_0) + ":"},
+                                                    {"R1:", shown(BASE_1) + ":"},
+                                                    {"R2:", shown(BASE_2) + ":"},
+                                                    {"R10:", shown("r\\00000010.bse") + ":"},
+                                                    {"R20:", shown("r\\00000020.bse") + ":"},
+                                                    {"RE:", shown("r\\0000000E.bse") + ":"}};
+  for (const auto& path : paths) {
+    for (std::size_t at = text.find(path.first); at != std::string::npos;
+         at = text.find(path.first, at + path.second.size())) {
+      if (at == 0 || text[at - 1] == '\n' || text[at - 1] == ' ') {
+        text.replace(at, path.first.size(), path.second);
+      }
+    }
+  }
+  return text;
+}
+
+std::vector<CheckCase> check_cases() {
+  return {
+      {"a clean translation",
+       {{BASE_0, record("abc", "10 8") + record("\nab{41}", "20 8")}},
+       "Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 0 warnings\n",
+       0},
+      {"overdraft, in bytes",
+       {{BASE_0, "[EngText]x\n[RusText]\nabc{0A}de\n[String_ID]10 8\n[>>>]\n"}},
+       "R0:2: error: overdraft by 2: the text needs 10 bytes, slot 00000010 holds 8\n"
+       "Checked 1 base file: 1 complete record, 0 slots to write; 1 error, 0 warnings\n",
+       1},
+      {"bad string id, the records textpatch never reaches, the held line carried on",
+       {{BASE_0, "[EngText]\n[RusText]a\n[String_ID]\n\nzz\n[>>>]\n" + record("b", "10 8") +
+                     record("c", "20 8")},
+        {BASE_1, "[RusText]d\n[String_ID]30 8\n[>>>]\n"}},
+       "R0:5: error: the string id line does not hold two hexadecimal numbers: textpatch skips "
+       "the rest of this base file (2 more records)\n"
+       "Checked 2 base files: 2 complete records, 1 slot to write; 1 error, 0 warnings\n",
+       1},
+      {"slots over the directory and outside the part file",
+       {{"r\\00000010.bse", record("a", "283 4") + record("b", "284 4")},
+        {BASE_1, record("c", "2FFC 4") + record("d", "\n2FFD 4")}},
+       "R1:8: error: slot 00002FFD 00000004 lies outside file bigfile.000\n"
+       "R10:3: error: slot 00000283 00000004 would overwrite the archive directory\n"
+       "Checked 2 base files: 4 complete records, 2 slots to write; 2 errors, 0 warnings\n",
+       1},
+      {"no directory entry, and a missing part file that stops textpatch",
+       {{"r\\00000020.bse", record("a", "0 4")}, {"r\\0000000E.bse", record("b", "0 4")}},
+       "RE: error: part file bigfile.002 can't be opened: textpatch stops the whole run here\n"
+       "R20: error: the archive directory has no entry for this base file: textpatch skips it\n"
+       "Checked 2 base files: 0 complete records, 0 slots to write; 2 errors, 0 warnings\n",
+       1,
+       "abc\nabc\n",
+       {{0x0E, 2 * 76800}}},
+      {"a replacement row longer than 256 bytes",
+       {},
+       "pltab.txt:1: error: the replacement row is longer than 256 bytes: textpatch keeps its "
+       "first 256 and reads no lookup row, so it converts nothing\n"
+       "Checked 0 base files: 0 complete records, 0 slots to write; 1 error, 0 warnings\n",
+       1,
+       std::string(257, 'a') + "\nb\n"},
+      {"a lookup row longer than 256 bytes, and than the replacement row",
+       {},
+       "pltab.txt:2: error: the lookup row is longer than 256 bytes: textpatch ignores the bytes "
+       "after the first 256\n"
+       "pltab.txt:2: error: the lookup row has 256 bytes, the replacement row only 3: textpatch "
+       "turns the bytes from position 4 on into zero bytes, which cut the text short\n"
+       "Checked 0 base files: 0 complete records, 0 slots to write; 2 errors, 0 warnings\n",
+       1,
+       "abc\r\n" + std::string(300, 'x') + "\n"},
+      {"no lookup row",
+       {},
+       "pltab.txt: error: the lookup row (the second line) is missing or empty: textpatch "
+       "converts nothing\n"
+       "Checked 0 base files: 0 complete records, 0 slots to write; 1 error, 0 warnings\n",
+       1,
+       "abc\n"},
+      {"records cut off, and a last marker line without a line feed",
+       {{BASE_0, record("a", "10 8") + "[EngText]\n[RusText]b\n[String_ID]20 8\n"},
+        {BASE_1, "[EngText]\n[RusText]c\n"},
+        {BASE_2, record("d", "10 8") + "[EngText]x\n[RusText]e\n[String_ID]20 8\n[>>>]"}},
+       "R0:6: warning: the record is cut off by the end of the file (no [>>>] line): textpatch "
+       "drops it\n"
+       "R1:2: warning: the record is cut off by the end of the file (no [String_ID] line): "
+       "textpatch drops it\n"
+       "R2:8: warning: the last line is a marker without a line feed: it joins the first record "
+       "of the next base file\n"
+       "Checked 3 base files: 3 complete records, 3 slots to write; 0 errors, 3 warnings\n",
+       0},
+      {"short slots, overlong numbers",
+       {{BASE_0, record("a", "10 3") + record("b", "0000000010 00000008")}},
+       "R0:3: warning: slot 00000010 00000003 is shorter than 4 bytes: textpatch never writes it\n"
+       "R0:7: warning: a number of more than eight digits: textpatch reads only the first eight, "
+       "and the rest shifts into the slot length\n"
+       "Checked 1 base file: 2 complete records, 1 slot to write; 0 errors, 2 warnings\n",
+       0},
+      {"odd escapes, a zero byte, bytes the table does not convert",
+       {{BASE_0, record("{zz}a{4}}", "10 10") + record(std::string("x\0y", 3), "20 8") +
+                     record("\xE9\xB9\xE9\xFF", "30 10")}},
+       "R0:2: warning: a { not followed by two hexadecimal digits: textpatch writes the byte 0x00 "
+       "for it\n"
+       "R0:2: warning: a { not followed by two hexadecimal digits: textpatch writes the byte 0x04 "
+       "for it\n"
+       "R0:6: warning: a zero byte in the translation: textpatch drops the text after it\n"
+       "R0:10: warning: the character table does not convert the bytes 0xE9 0xFF: textpatch "
+       "writes them as it stands\n"
+       "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 4 warnings\n",
+       0,
+       "abc\xB9\nabc\xB9\n"},
+      {"overlapping slots across base files",
+       {{BASE_0, record("a", "800 8") + record("b", "900 10")}, {BASE_1, record("c", "4 4")}},
+       "R1:3: warning: slot 00000004 00000004 overlaps slot 00000800 00000008 of R0:3 in "
+       "bigfile.000; this one is written later and wins\n"
+       "Checked 2 base files: 3 complete records, 3 slots to write; 0 errors, 1 warning\n",
+       0},
+  };
+}
+
+TEST(TextcheckRun, ReportsEachProblemWithFileAndLine) {
+  for (const CheckCase& c : check_cases()) {
+    Archive archive(c.first_sectors);
+    archive.write_char_table(c.char_table);
+    archive.add_base_files(c.base_files);
+    const ProgramResult result = run_program(TEXTCHECK, {}, archive.folder().path());
+    EXPECT_EQ(result.output, console_text(with_paths(c.output))) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    archive.expect_parts_hold({}, c.what);
+  }
+}
+
+TEST(TextcheckRun, ReportsFilesInTheBaseFolderThatTextpatchNeverReads) {
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("a", "10 8")},
+                          {"r\\00000005.bse", record("b", "10 8")},
+                          {"r\\0000000e.BSE", record("c", "10 8")},
+                          {"r\\notes.txt", "to do"}});
+  std::filesystem::create_directory(archive.folder().file("r/drafts"));
+  const ProgramResult result = run_program(TEXTCHECK, {}, archive.folder().path());
+  // On a system whose names ignore letter case, textpatch does read the file
+  // whose name differs only in case; the warning still points at the name.
+  const bool case_blind = std::filesystem::exists(archive.folder().file("r/0000000E.bse"));
+  EXPECT_EQ(result.output,
+            console_text(with_paths(
+                std::string(case_blind ? "" : "") + shown("r\\00000005.bse") +
+                ": warning: textpatch never reads this file: its name is not in the list of base "
+                "files\n" +
+                shown("r\\0000000e.BSE") +
+                ": warning: textpatch never reads this file: its name differs from " +
+                shown("r\\0000000E.bse") + " only in letter case\n" + shown("r\\notes.txt") +
+                ": warning: textpatch never reads this file: its name is not in the list of base "
+                "files\n"
+                "Checked " +
+                (case_blind ? "2 base files: 2 complete records, 2 slots to write"
+                            : "1 base file: 1 complete record, 1 slot to write") +
+                "; 0 errors, 3 warnings\n")));
+  EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(TextcheckRun, CanNotCheckWithoutTableOrDirectoryOrWithABadOption) {
+  const struct {
+    const char* what;
+    const char* removed;
+    std::vector<std::string> args;
+    std::string output;
+    std::string errors;
+  } cases[] = {
+      {"no table", "pltab.txt", {}, "pltab.txt: error: can't open the character table\n", ""},
+      {"no directory",
+       "bigfile.000",
+       {},
+       "bigfile.000: error: can't open the archive directory\n",
+       ""},
+      {"no directory, listing",
+       "bigfile.000",
+       {"--list"},
+       "",
+       "bigfile.000: error: can't open the archive directory\n"},
+      {"unknown option",
+       "",
+       {"--verify", "--fast"},
+       "",
+       "textcheck: unknown option --fast\n"
+       "Usage: textcheck [--verify] [--list] [--help] [--version]\n"},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    if (c.removed[0] != '\0') {
+      archive.remove(c.removed);
+    }
+    const ProgramResult result = run_program(TEXTCHECK, c.args, archive.folder().path());
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
+    EXPECT_EQ(result.errors, console_text(c.errors)) << c.what;
+    EXPECT_EQ(result.exit_code, 2) << c.what;
+  }
+  Archive archive;
+  write_file_bytes(archive.folder().file("bigfile.000"), word(3));
+  const ProgramResult result = run_program(TEXTCHECK, {}, archive.folder().path());
+  EXPECT_EQ(
+      result.output,
+      console_text("bigfile.000: error: the file does not hold the whole archive directory\n"));
+  EXPECT_EQ(result.exit_code, 2);
+}
+
+TEST(TextcheckRun, PrintsItsHelpAndVersion) {
+  TestFolder folder;
+  const ProgramResult help = run_program(TEXTCHECK, {"--help"}, folder.path());
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.output.rfind(
+                console_text("Usage: textcheck [--verify] [--list] [--help] [--version]\n"), 0),
+            0u);
+  EXPECT_NE(help.output.find("--verify"), std::string::npos);
+  const ProgramResult version = run_program(TEXTCHECK, {"--version"}, folder.path());
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.output.rfind("textcheck ", 0), 0u);
+  EXPECT_EQ(version.errors, "");
+}
+
+TEST(TextcheckRun, ListsEverySlotAsCsv) {
+  Archive archive;
+  archive.add_base_files(
+      {{BASE_0, record("abc", "10 8") + record("abcd", "20 6") + record("", "30 2") +
+                    record("x", "zz") + record("y", "40 8")},
+       {"r\\00000010.bse", record("a", "0 4")},
+       {BASE_1, record("b", "3000 4")}});
+  const ProgramResult result = run_program(TEXTCHECK, {"--list"}, archive.folder().path());
+  EXPECT_EQ(result.output,
+            "file,line,part_file,position,slot_length,bytes_used,bytes_free,status\r\n" +
+                shown(BASE_0) + ",3,bigfile.000,2064,8,6,2,ok\r\n" + shown(BASE_0) +
+                ",7,bigfile.000,2080,6,7,-1,overdraft\r\n" + shown(BASE_0) +
+                ",11,bigfile.000,2096,2,3,-1,short\r\n" + shown(BASE_1) +
+                ",3,bigfile.000,16384,4,4,0,outside\r\n" + shown("r\\00000010.bse") +
+                ",3,bigfile.000,0,4,4,0,directory\r\n");
+  EXPECT_EQ(result.errors, "");
+  EXPECT_EQ(result.exit_code, 1) << "the same as without --list";
+}
+
+// Every file of the folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
+    const std::string& folder) {
+  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().string()] = {read_file_bytes(entry.path().string()),
+                                      entry.last_write_time()};
+    }
+  }
+  return files;
+}
+
+TEST(TextcheckRun, ChangesNothingAndAgreesWithTextpatch) {
+  Archive archive;
+  const std::map<std::string, std::string> base_files = {
+      {BASE_0, record("abc", "10 8") + record("\nlonger{0A}", "20 10")},
+      {BASE_2, record("xyz", "10 8")},
+      {"r\\00000012.bse", record("", "0 4")}};
+  archive.add_base_files(base_files);
+  const auto before = snapshot(archive.folder().path());
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"--verify"}, {"--list", "--verify"}}) {
+    run_program(TEXTCHECK, args, archive.folder().path());
+  }
+  EXPECT_TRUE(snapshot(archive.folder().path()) == before) << "bytes and times unchanged";
+
+  const ProgramResult check = run_program(TEXTCHECK, {}, archive.folder().path());
+  EXPECT_EQ(check.output,
+            console_text("Checked 3 base files: 4 complete records, 4 slots to write; 0 errors, "
+                         "0 warnings\n"));
+  EXPECT_EQ(check.exit_code, 0);
+  const ProgramResult patch = run_program(TEXTPATCH, {}, archive.folder().path());
+  std::string expected;
+  for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
+    const std::string text = name->text;
+    expected += (base_files.count(text) != 0 ? "File " + text + "\t Ok\n"
+                                             : "Can't open base file " + text + "\n");
+  }
+  EXPECT_EQ(patch.output, console_text(expected));
+  EXPECT_EQ(patch.exit_code, 0);
+}
+
+TEST(TextcheckRun, VerifyFindsWhatTheRunLeftAndTheOneSlotChangedSince) {
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abc", "10 8") + record("def", "14 8")},
+                          {BASE_2, record("xyz", "10 20") + record("{41}", "40 4")}});
+  const ProgramResult unpatched = run_program(TEXTCHECK, {"--verify"}, archive.folder().path());
+  EXPECT_EQ(unpatched.exit_code, 1);
+  EXPECT_EQ(unpatched.output,
+            console_text(with_paths(
+                "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
+                "bigfile.000; this one is written later and wins\n"
+                "R0:3: error: slot 00000010 00000008 does not hold the translation: bigfile.000 "
+                "differs at byte 810\n"
+                "R0:7: error: slot 00000014 00000008 does not hold the translation: bigfile.000 "
+                "differs at byte 814\n"
+                "R2:3: error: slot 00000010 00000020 does not hold the translation: bigfile.001 "
+                "differs at byte 810\n"
+                "R2:7: error: slot 00000040 00000004 does not hold the translation: bigfile.001 "
+                "differs at byte 840\n"
+                "Checked 2 base files: 4 complete records, 4 slots to write; 4 errors, 1 warning; "
+                "4 slots differ\n")));
+
+  ASSERT_EQ(run_program(TEXTPATCH, {}, archive.folder().path()).exit_code, 0);
+  const std::string clean = console_text(with_paths(
+      "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
+      "bigfile.000; this one is written later and wins\n"
+      "Checked 2 base files: 4 complete records, 4 slots to write; 0 errors, 1 warning; 0 slots "
+      "differ\n"));
+  const ProgramResult patched = run_program(TEXTCHECK, {"--verify"}, archive.folder().path());
+  EXPECT_EQ(patched.output, clean) << "the later of two overlapping slots wins";
+  EXPECT_EQ(patched.exit_code, 0);
+
+  const std::string part1 = archive.folder().file("bigfile.001");
+  std::string bytes = read_file_bytes(part1);
+  bytes[2048 + 0x10 + 0x1F] = 1;  // the last zero of the longer slot
+  write_file_bytes(part1, bytes);
+  const ProgramResult changed = run_program(TEXTCHECK, {"--verify"}, archive.folder().path());
+  EXPECT_EQ(changed.output,
+            console_text(with_paths(
+                "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
+                "bigfile.000; this one is written later and wins\n"
+                "R2:3: error: slot 00000010 00000020 does not hold the translation: bigfile.001 "
+                "differs at byte 82F\n"
+                "Checked 2 base files: 4 complete records, 4 slots to write; 1 error, 1 warning; "
+                "1 slot differs\n")));
+  EXPECT_EQ(changed.exit_code, 1);
+}
+
+TEST(TextcheckRun, LostStandardOutputCanNotCheck) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs a device that refuses every write";
+  }
+  Archive archive;
+  const ProgramResult result =
+      run_program("/bin/sh", {"-c", "exec \"$0\" >/dev/full", TEXTCHECK}, archive.folder().path());
+  EXPECT_EQ(result.errors, "textcheck: can't write to standard output\n");
+  EXPECT_EQ(result.exit_code, 2);
+}
+
+}  // namespace
