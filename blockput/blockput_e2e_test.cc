@@ -1,7 +1,9 @@
 // Runs the built blockput on real files and checks the whole mother file after it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "testing/run_program.h"
@@ -130,23 +132,32 @@ TEST_F(BlockputRun, RefusesMissingArgumentsAndFiles) {
 TEST_F(BlockputRun, RefusesToInsertAFileIntoItself) {
   write("mother", MOTHER);
   std::filesystem::create_hard_link(folder_.file("mother"), folder_.file("hard"));
-  std::filesystem::create_symlink("mother", folder_.file("soft"));
   const std::string absolute = folder_.file("mother");
-  const struct {
+  struct SelfCase {
     const char* what;
     std::vector<std::string> args;
     std::string output;
-  } cases[] = {
+  };
+  std::vector<SelfCase> cases = {
       {"same name", {"mother", "mother", "10"}, "Can't insert file mother into itself\n"},
       {"second name", {"mother", "./mother", "10"}, "Can't insert file ./mother into itself\n"},
       {"absolute name",
        {"mother", absolute, "0"},
        "Can't insert file " + absolute + " into itself\n"},
       {"hard link", {"mother", "hard", "10"}, "Can't insert file hard into itself\n"},
-      {"symbolic link", {"mother", "soft", "10"}, "Can't insert file soft into itself\n"},
-      {"mother by its link", {"soft", "mother", "10"}, "Can't insert file mother into itself\n"},
       {"before the position", {"mother", "hard", "zz"}, "Can't insert file hard into itself\n"},
   };
+  // Windows lets only some users make symbolic links.
+  std::error_code no_link;
+  std::filesystem::create_symlink("mother", folder_.file("soft"), no_link);
+  if (!no_link) {
+    cases.push_back(
+        {"symbolic link", {"mother", "soft", "10"}, "Can't insert file soft into itself\n"});
+    cases.push_back(
+        {"mother by its link", {"soft", "mother", "10"}, "Can't insert file mother into itself\n"});
+  } else {
+    std::printf("No symbolic link here (%s); its cases are left out\n", no_link.message().c_str());
+  }
   for (const auto& c : cases) {
     const ProgramResult result = run(c.args);
     EXPECT_EQ(result.output, console_text(c.output)) << c.what;
