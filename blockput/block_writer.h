@@ -10,12 +10,13 @@
 #include <cstdint>
 #include <cstdio>
 
-// A hexadecimal argument as read by "%x": white space, an optional sign, an
-// optional 0x, then digits, of which only the last eight count.
+// A hexadecimal argument: white space, an optional sign, an optional 0x, then
+// digits; what follows the digits does not count.
 struct HexArgument {
-  bool read;  // false when no digit was found; the value is then not to be used
+  bool read;       // false when no digit was found; the value is then not to be used
+  bool too_large;  // the digits, leading zeros aside, need more than 32 bits
   bool negative;
-  std::uint32_t value;  // negated in 32 bits when negative
+  std::uint32_t value;  // of the last eight digits, negated in 32 bits when negative
 };
 
 HexArgument parse_hex_argument(const char* text);

@@ -12,36 +12,41 @@ TEST(ParseHexArgument, ReadsEverySpelling) {
   const struct {
     const char* text;
     bool read;
+    bool too_large;
     bool negative;
     std::uint32_t value;
   } cases[] = {
-      {"1a0", true, false, 0x1A0},
-      {"1A0", true, false, 0x1A0},
-      {"0x1A0", true, false, 0x1A0},
-      {"0X1a0", true, false, 0x1A0},
-      {"+1a0", true, false, 0x1A0},
-      {"1a0L", true, false, 0x1A0},
-      {"1a0zz", true, false, 0x1A0},
-      {"  \t1a0", true, false, 0x1A0},
-      {"0", true, false, 0},
-      {"00x5", true, false, 0},
-      {"123456789", true, false, 0x23456789},
-      {"fedcba9876543210", true, false, 0x76543210},
-      {"-1", true, true, 0xFFFFFFFF},
-      {"-0x10", true, true, 0xFFFFFFF0},
-      {"-0", true, true, 0},
-      {"", false, false, 0},
-      {"x", false, false, 0},
-      {"0x", false, false, 0},
-      {"0xg", false, false, 0},
-      {"-", false, true, 0},
-      {"+", false, false, 0},
-      {"zz", false, false, 0},
+      {"1a0", true, false, false, 0x1A0},
+      {"1A0", true, false, false, 0x1A0},
+      {"0x1A0", true, false, false, 0x1A0},
+      {"0X1a0", true, false, false, 0x1A0},
+      {"+1a0", true, false, false, 0x1A0},
+      {"1a0L", true, false, false, 0x1A0},
+      {"1a0zz", true, false, false, 0x1A0},
+      {"  \t1a0", true, false, false, 0x1A0},
+      {"0", true, false, false, 0},
+      {"00x5", true, false, false, 0},
+      {"000000001A0", true, false, false, 0x1A0},
+      {"0x00000000FFFFFFFF", true, false, false, 0xFFFFFFFF},
+      {"123456789", true, true, false, 0x23456789},
+      {"100000000", true, true, false, 0},
+      {"fedcba9876543210", true, true, false, 0x76543210},
+      {"-1", true, false, true, 0xFFFFFFFF},
+      {"-0x10", true, false, true, 0xFFFFFFF0},
+      {"-0", true, false, true, 0},
+      {"", false, false, false, 0},
+      {"x", false, false, false, 0},
+      {"0x", false, false, false, 0},
+      {"0xg", false, false, false, 0},
+      {"-", false, false, true, 0},
+      {"+", false, false, false, 0},
+      {"zz", false, false, false, 0},
   };
   for (const auto& c : cases) {
     const HexArgument argument = parse_hex_argument(c.text);
     EXPECT_EQ(argument.read, c.read) << '"' << c.text << '"';
     if (c.read) {
+      EXPECT_EQ(argument.too_large, c.too_large) << c.text;
       EXPECT_EQ(argument.negative, c.negative) << c.text;
       EXPECT_EQ(argument.value, c.value) << c.text;
     }

@@ -1,6 +1,9 @@
 // Runs the built blockput on real files and checks the whole mother file after it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "testing/run_program.h"
@@ -60,13 +63,23 @@ TEST_F(BlockputRun, WritesTheBlockWhereItsArgumentsSay) {
       {"prefix and case", {"0X1a0"}, "", 0, 0x1A0, 100},
       {"trailing letters", {"1a0zz"}, "", 0, 0x1A0, 100},
       {"plus sign and L", {"+1a0L"}, "", 0, 0x1A0, 100},
-      {"no digit: position 0", {"zz"}, "", 0, 0, 100},
-      {"lone prefix: position 0", {"0x"}, "", 0, 0, 100},
+      {"no digit", {"zz"}, "Bad position zz\n", -1, 0, 0},
+      {"lone prefix", {"0x"}, "Bad position 0x\n", -1, 0, 0},
+      {"empty position", {""}, "Bad position \n", -1, 0, 0},
+      {"lone minus sign", {"-"}, "Bad position -\n", -1, 0, 0},
       {"minus zero is zero", {"-0"}, "", 0, 0, 100},
-      {"only the last eight digits", {"1000000010"}, "", 0, 0x10, 100},
+      {"minus zero with prefix", {"-0x0"}, "", 0, 0, 100},
+      {"leading zeros don't count", {"000000001A0"}, "", 0, 0x1A0, 100},
+      {"position beyond 32 bits", {"1000000010"}, "Bad position 1000000010\n", -1, 0, 0},
       {"first bytes", {"10", "20"}, "", 0, 0x10, 0x20},
       {"length of 0", {"10", "0"}, "", 0, 0x10, 0},
-      {"length without digit", {"10", "zz"}, "", 0, 0x10, 100},
+      {"length of minus 0", {"10", "-0"}, "", 0, 0x10, 0},
+      {"length with leading zeros", {"10", "0x0000000020"}, "", 0, 0x10, 0x20},
+      {"length without digit", {"10", "zz"}, "Bad length zz\n", -1, 0, 0},
+      {"length of a lone prefix", {"10", "0x"}, "Bad length 0x\n", -1, 0, 0},
+      {"length beyond 32 bits", {"10", "100000020"}, "Bad length 100000020\n", -1, 0, 0},
+      {"bad position before bad length", {"zz", "zz"}, "Bad position zz\n", -1, 0, 0},
+      {"bad length before too short", {"10", "-65"}, "Bad length -65\n", -1, 0, 0},
       {"length of exactly the file", {"10", "64"}, "", 0, 0x10, 100},
       {"appended at the end", {"3e8"}, "", 0, 1000, 100},
       {"grows past the end", {"500", "10"}, "", 0, 0x500, 0x10},
@@ -76,7 +89,7 @@ TEST_F(BlockputRun, WritesTheBlockWhereItsArgumentsSay) {
       {"negative wrapping to small", {"-FFFFFFFF"}, "Bad position -FFFFFFFF\n", -1, 0, 0},
       {"position beyond 31 bits", {"80000000"}, "Bad position 80000000\n", -1, 0, 0},
       {"length beyond the file", {"10", "65"}, "File inserted is too short\n", -1, 0, 0},
-      {"negative length", {"10", "-1"}, "File inserted is too short\n", -1, 0, 0},
+      {"negative length", {"10", "-1"}, "Bad length -1\n", -1, 0, 0},
   };
   for (const auto& c : cases) {
     write("mother", MOTHER);
@@ -113,6 +126,118 @@ TEST_F(BlockputRun, RefusesMissingArgumentsAndFiles) {
     EXPECT_EQ(result.exit_code, -1) << c.what;
     EXPECT_FALSE(file_exists(folder_.file("absent"))) << c.what;
     EXPECT_TRUE(mother_after() == MOTHER) << c.what;
+  }
+}
+
+TEST_F(BlockputRun, RefusesToInsertAFileIntoItself) {
+  write("mother", MOTHER);
+  std::filesystem::create_hard_link(folder_.file("mother"), folder_.file("hard"));
+  const std::string absolute = folder_.file("mother");
+  struct SelfCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+  };
+  std::vector<SelfCase> cases = {
+      {"same name", {"mother", "mother", "10"}, "Can't insert file mother into itself\n"},
+      {"second name", {"mother", "./mother", "10"}, "Can't insert file ./mother into itself\n"},
+      {"absolute name",
+       {"mother", absolute, "0"},
+       "Can't insert file " + absolute + " into itself\n"},
+      {"hard link", {"mother", "hard", "10"}, "Can't insert file hard into itself\n"},
+      {"before the position", {"mother", "hard", "zz"}, "Can't insert file hard into itself\n"},
+  };
+  // Windows lets only some users make symbolic links.
+  std::error_code no_link;
+  std::filesystem::create_symlink("mother", folder_.file("soft"), no_link);
+  if (!no_link) {
+    cases.push_back(
+        {"symbolic link", {"mother", "soft", "10"}, "Can't insert file soft into itself\n"});
+    cases.push_back(
+        {"mother by its link", {"soft", "mother", "10"}, "Can't insert file mother into itself\n"});
+  } else {
+    std::printf("No symbolic link here (%s); its cases are left out\n", no_link.message().c_str());
+  }
+  for (const auto& c : cases) {
+    const ProgramResult result = run(c.args);
+    EXPECT_EQ(result.output, console_text(c.output)) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, -1) << c.what;
+    EXPECT_TRUE(mother_after() == MOTHER) << c.what;
+  }
+}
+
+TEST_F(BlockputRun, RefusesAFolderAsInsertedFile) {
+  write("mother", MOTHER);
+  std::filesystem::create_directory(folder_.file("folder"));
+  const ProgramResult result = run({"mother", "folder", "10"});
+  EXPECT_EQ(result.output, console_text("Can't open file folder\n"));
+  EXPECT_EQ(result.exit_code, -1);
+  EXPECT_TRUE(mother_after() == MOTHER);
+}
+
+TEST_F(BlockputRun, RefusesFifosAndDevicesAtOnce) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs FIFOs, devices and timeout";
+  }
+  write("mother", MOTHER);
+  write("inserted", INSERTED);
+  ASSERT_EQ(run_program("/usr/bin/mkfifo", {"fifo"}, folder_.path()).exit_code, 0);
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string output;
+  } cases[] = {
+      {"FIFO inserted", {"mother", "fifo", "10"}, "Can't open file fifo\n"},
+      {"device inserted", {"mother", "/dev/zero", "10", "4"}, "Can't open file /dev/zero\n"},
+      {"FIFO mother", {"fifo", "inserted", "10"}, "Can't open input file fifo\n"},
+      {"FIFO both", {"fifo", "fifo", "10"}, "Can't open input file fifo\n"},
+  };
+  for (const auto& c : cases) {
+    // Nothing writes into the FIFO: a run that waits for a writer is stopped
+    // and shows as exit code 124.
+    std::vector<std::string> args = {"10", BLOCKPUT};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = run_program("/usr/bin/timeout", args, folder_.path());
+    EXPECT_EQ(result.output, c.output) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, -1) << c.what;
+    EXPECT_TRUE(mother_after() == MOTHER) << c.what;
+  }
+}
+
+TEST_F(BlockputRun, ReportsMessagesThatCouldNotBeWritten) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs a device that refuses every write";
+  }
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string errors;
+    int exit_code;
+  } cases[] = {
+      {"usage", {"mother"}, "blockput: can't write to standard output\n", -1},
+      {"no mother file",
+       {"absent", "inserted", "0"},
+       "blockput: can't write to standard output\n",
+       -1},
+      {"bad position",
+       {"mother", "inserted", "zz"},
+       "blockput: can't write to standard output\n",
+       -1},
+      {"nothing to say", {"mother", "inserted", "10"}, "", 0},
+  };
+  for (const auto& c : cases) {
+    write("mother", MOTHER);
+    write("inserted", INSERTED);
+    std::vector<std::string> args = {"-c", "exec \"$0\" \"$@\" >/dev/full", BLOCKPUT};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ProgramResult result = run_program("/bin/sh", args, folder_.path());
+    EXPECT_EQ(result.errors, c.errors) << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    const std::string expected =
+        c.exit_code == 0 ? written_into(MOTHER, INSERTED, 0x10, INSERTED.size()) : MOTHER;
+    EXPECT_TRUE(mother_after() == expected) << c.what;
   }
 }
 

@@ -17,7 +17,8 @@ std::int32_t stream_length(std::FILE* stream) {
 }
 
 void copy_stream_bytes(std::FILE* source, std::FILE* destination, std::uint32_t count) {
-  static char buffer[STREAM_COPY_CHUNK];
+  // The call's own buffer: copies on other threads must not write into it.
+  char buffer[STREAM_COPY_CHUNK];
   while (count > 0) {
     const std::uint32_t chunk = count < STREAM_COPY_CHUNK ? count : STREAM_COPY_CHUNK;
     count -= chunk;

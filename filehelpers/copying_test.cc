@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "testing/run_program.h"
 #include "testing/test_folder.h"
 
@@ -46,6 +49,43 @@ TEST(CopyStreamBytes, CopiesAndStopsAtAShortSource) {
     std::fclose(destination);
     EXPECT_TRUE(read_file_bytes(folder.file("destination")) == source_bytes.substr(0, c.copied))
         << c.count;
+  }
+}
+
+TEST(CopyStreamBytes, CopiesOnTwoThreadsAtOnceKeepEachOnesBytes) {
+  // Many chunks each way, started together and in several rounds, so that the
+  // two copies overlap for most of their run.
+  constexpr std::uint32_t SIZE = 0x400000;
+  TestFolder folder;
+  const std::string names[] = {"first", "second"};
+  std::string sources[2];
+  for (int i = 0; i < 2; ++i) {
+    sources[i] = pattern(SIZE);
+    for (char& byte : sources[i]) {
+      byte = static_cast<char>(byte ^ (i == 0 ? 0x00 : 0xA5));
+    }
+    write_file_bytes(folder.file(names[i]), sources[i]);
+  }
+  for (int round = 0; round < 5; ++round) {
+    std::atomic<int> waiting{2};
+    auto copy_one = [&](int i) {
+      std::FILE* source = std::fopen(folder.file(names[i]).c_str(), "rb");
+      std::FILE* destination = std::fopen(folder.file(names[i] + ".copy").c_str(), "wb");
+      --waiting;
+      while (waiting > 0) {
+        std::this_thread::yield();
+      }
+      copy_stream_bytes(source, destination, SIZE);
+      std::fclose(source);
+      std::fclose(destination);
+    };
+    std::thread other(copy_one, 1);
+    copy_one(0);
+    other.join();
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_TRUE(read_file_bytes(folder.file(names[i] + ".copy")) == sources[i])
+          << names[i] << " in round " << round;
+    }
   }
 }
 

@@ -23,6 +23,12 @@ bool create_and_enter(const std::string& folder_path, std::size_t start) {
 }  // namespace
 
 int create_folder_path(const std::string& drive, const std::string& folder_path) {
+  // A drive this system does not have names no folder here, whether the path
+  // starts at its root or not.
+  std::string root;
+  if (!root_folder_of_drive(drive, root)) {
+    return -1;
+  }
   const std::string remembered = current_folder();
   if (remembered.empty()) {
     return -1;
@@ -30,8 +36,7 @@ int create_folder_path(const std::string& drive, const std::string& folder_path)
   std::size_t start = 0;
   bool entered = true;
   if (!folder_path.empty() && folder_path[0] == '\\') {
-    std::string root;
-    entered = root_folder_of_drive(drive, root) && change_folder(native_path(root));
+    entered = change_folder(native_path(root));
     start = 1;
   }
   const bool created = entered && create_and_enter(folder_path, start);

@@ -71,4 +71,17 @@ TEST(CreateFolderPath, StopsAtAFolderThatCanNotBeCreated) {
   EXPECT_FALSE(fs::exists(folder.file("below")));
 }
 
+TEST(CreateFolderPath, RefusesADriveThisSystemDoesNotHave) {
+  std::string root;
+  if (root_folder_of_drive("C:", root)) {
+    GTEST_SKIP() << "this system has drives";
+  }
+  TestFolder folder;
+  ScopedWorkingFolder inside(folder.path());
+  for (const char* folder_path : {"\\dr\\", "dr\\"}) {
+    EXPECT_EQ(create_folder_path("C:", folder_path), -1) << folder_path;
+    EXPECT_TRUE(fs::is_empty(folder.path())) << folder_path;
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 // blockput's numbers from any text, against the rule written out plainly:
-// white space, a sign, an optional 0x, then the digits, of which the last eight count.
+// white space, a sign, an optional 0x, then the digits, of which the last eight
+// give the value; more than eight once leading zeros are dropped is too large.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (!digits.empty()) {
+    const std::size_t first_significant = digits.find_first_not_of('0');
+    const bool too_large =
+        first_significant != std::string::npos && digits.size() - first_significant > 8;
+    if (parsed.too_large != too_large) {
+      std::abort();
+    }
     const std::string last_eight = digits.size() > 8 ? digits.substr(digits.size() - 8) : digits;
     std::uint32_t value = static_cast<std::uint32_t>(std::stoul(last_eight, nullptr, 16));
     if (negative) {
