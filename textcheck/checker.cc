@@ -27,7 +27,6 @@ namespace {
 const char CHAR_TABLE_FILE_NAME[] = "pltab.txt";
 const char DIRECTORY_FILE_NAME[] = "bigfile.000";
 const char BASE_FILE_FOLDER[] = "r";
-constexpr std::size_t ROW_SIZE = 256;
 constexpr std::size_t COMPARE_CHUNK = 0x10000;
 
 struct CheckTotals {
@@ -96,7 +95,6 @@ void check_char_table(const CharTableLoad& load) {
                    "the bytes from position %zu on into zero bytes, which cut the text short",
                    lookup_length, replacement_length, replacement_length + 1);
   }
-  static_cast<void>(ROW_SIZE);
 }
 
 // The line of the string id numbers: the marker's line, or a later one when

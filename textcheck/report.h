@@ -19,9 +19,6 @@ extern bool problems_shown;
 
 // Prints one problem on standard output; a line of 0 leaves the line out, for
 // a problem of the whole file.
-#if defined(__GNUC__)
-__attribute__((format(printf, 4, 5)))
-#endif
 void report_problem(Severity severity, const std::string& path, std::int32_t line,
                     const char* format, ...);
 
