@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds textpatch, runs it on a small sample archive in a scratch folder and
-# shows the patched slots before and after.
+# Builds textpatch and textcheck, checks a small sample archive in a scratch
+# folder, patches it, shows the slots before and after, and verifies the result.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 cmake --preset release >/dev/null
-cmake --build --preset release --target textpatch >/dev/null
+cmake --build --preset release --target textpatch textcheck >/dev/null
 textpatch="$root/build/release/textpatch/textpatch"
+textcheck="$root/build/release/textcheck/textcheck"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
@@ -65,6 +66,9 @@ show_slots() {
 echo "== Slots before the run"
 show_slots
 echo
+echo "== textcheck"
+"$textcheck"
+echo
 echo "== textpatch in $scratch"
 set +e
 "$textpatch" > output.txt
@@ -76,3 +80,6 @@ echo "exit code: $status"
 echo
 echo "== Slots after the run (pltab.txt turned the letters B9 EA B3 F3 9C into 80 81 82 83 84)"
 show_slots
+echo
+echo "== textcheck --verify"
+"$textcheck" --verify
