@@ -16,16 +16,53 @@ constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::size_t SLOT_BUFFER_SIZE = 0x10000;
 unsigned char slot_buffer[SLOT_BUFFER_SIZE];
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Eight hexadecimal digits, as well-made string id lines give both numbers.
+bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
+  std::uint32_t number = 0;
+  bool all_digits = true;
+  for (int i = 0; i < 8; ++i) {
+    const char c = digits[i];
+    const int digit = c >= '0' && c <= '9'   ? c - '0'
+                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                             : -1;
+    all_digits = all_digits && digit >= 0;
+    number = (number << 4) | static_cast<std::uint32_t>(digit & 0xF);
+  }
+  value = number;
+  return all_digits;
+}
+
 }  // namespace
 
-bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
+bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offset,
                      std::uint32_t& slot_length) {
-  std::string_view rest(string_id_line.c_str());
+  // The usual form first, "XXXXXXXX XXXXXXXX" after blanks, which reads as
+  // "%08X %08X" reads it; anything else goes through the scanner.
+  std::size_t at = 0;
+  while (at < string_id_line.size() && is_blank(string_id_line[at])) {
+    ++at;
+  }
+  if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    if (read_eight_hex_digits(string_id_line.data() + at, first) &&
+        read_eight_hex_digits(string_id_line.data() + at + 9, second)) {
+      string_offset = first;
+      slot_length = second;
+      return true;
+    }
+  }
+  std::string_view rest = string_id_line;
   return scan_hex(rest, 8, string_offset) && scan_hex(rest, 8, slot_length);
 }
 
-std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit) {
-  const char* text = translated_text.c_str();
+std::size_t decode_text(std::string_view translated_text, unsigned char* out, std::size_t limit) {
+  const char* text = translated_text.data();
   // The text ends at its first zero byte, also where an escape steps over it.
   const void* zero = std::memchr(text, '\0', translated_text.size());
   const std::size_t text_size =
@@ -34,21 +71,29 @@ std::size_t decode_text(const std::string& translated_text, unsigned char* out, 
   std::size_t at = 0;
   std::size_t stored = 0;
   while (at < text_size && stored < limit) {
-    unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte != '{') {
-      ++at;
-    } else {
-      // An escape is four characters, {XX}; its closing character is not looked at.
-      std::string_view digits(text + at + 1);
-      std::uint32_t value = 0;
-      scan_hex(digits, 2, value);
-      byte = static_cast<unsigned char>(value & 0xFF);
-      at += 4;
+    if (text[at] != '{') {
+      // The characters up to the next brace stand for themselves.
+      const void* brace = std::memchr(text + at, '{', text_size - at);
+      const std::size_t run_end =
+          brace != nullptr ? static_cast<std::size_t>(static_cast<const char*>(brace) - text)
+                           : text_size;
+      const std::size_t run = run_end - at < limit - stored ? run_end - at : limit - stored;
+      if (out != nullptr) {
+        std::memcpy(out + stored, text + at, run);
+      }
+      stored += run;
+      at += run;
+      continue;
     }
+    // An escape is four characters, {XX}; its closing character is not looked at.
+    std::string_view digits(text + at + 1, text_size - at - 1);
+    std::uint32_t value = 0;
+    scan_hex(digits, 2, value);
     if (out != nullptr) {
-      out[stored] = byte;
+      out[stored] = static_cast<unsigned char>(value & 0xFF);
     }
     ++stored;
+    at += 4;
   }
   return stored;
 }
@@ -71,7 +116,7 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
   return SlotFate::Written;
 }
 
-SlotPlan plan_slot(const std::string& translated_text, const std::string& string_id_line,
+SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
                    const PartFileRoom& room, std::vector<unsigned char>& head) {
   SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0};
   if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length)) {
