@@ -192,7 +192,7 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
 
 }  // namespace
 
-TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
+TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from) {
   std::size_t searched = lines.next;
   for (;;) {
     const void* line_feed = lines.filled > searched ? std::memchr(lines.buffer + searched, '\n',

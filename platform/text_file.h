@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -91,7 +92,22 @@ constexpr std::uint64_t KEEP_NOTHING = UINT64_MAX;
 // Reads the next line: up to a LF, or up to the end of the file, which sets
 // ended; a read at the end gives an empty line. Bytes from keep_from on, and
 // those of the lines after it, stay in the buffer.
-TextLine read_text_line(TextLines& lines, std::uint64_t keep_from);
+TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from);
+
+inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
+  const std::size_t begin = lines.next;
+  const void* line_feed = lines.filled > begin
+                              ? std::memchr(lines.buffer + begin, '\n', lines.filled - begin)
+                              : nullptr;
+  if (line_feed == nullptr) {
+    return read_text_line_with_more_bytes(lines, keep_from);
+  }
+  const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
+  lines.next = end + 1;
+  // The CR of a CR LF pair goes with the line end.
+  const std::size_t size = end - begin - (end > begin && lines.buffer[end - 1] == '\r' ? 1 : 0);
+  return {lines.buffer + begin, size, lines.buffer_position + begin};
+}
 
 // The byte at a file position that the buffer still holds.
 inline char* text_at(const TextLines& lines, std::uint64_t position) {

@@ -8,22 +8,15 @@ std::int32_t lines_read = 0;
 
 namespace {
 
-constexpr std::string_view ENG_TEXT_MARKER = "[EngText]";
-constexpr std::string_view RUS_TEXT_MARKER = "[RusText]";
-constexpr std::string_view STRING_ID_MARKER = "[String_ID]";
-constexpr std::string_view RECORD_END_MARKER = "[>>>]";
+const char ENG_TEXT_MARKER[] = "[EngText]";
+const char RUS_TEXT_MARKER[] = "[RusText]";
+const char STRING_ID_MARKER[] = "[String_ID]";
+const char RECORD_END_MARKER[] = "[>>>]";
 
-// The marker line at which the last section stopped; the next section begins
-// with it. It stays in its file's buffer, and is copied out only when that file
-// is closed while the line is held.
-struct HeldLine {
-  const BaseFile* file;  // null: the line is in carried_line
-  std::uint64_t position;
-  std::size_t size;
-  std::int32_t line_number;
-};
-HeldLine held_line = {nullptr, 0, 0, 0};
-std::string carried_line;
+// Whether the last section stopped at a marker line, which the next section
+// then begins with instead of reading. That next section is always a record's
+// English section, whose text is dropped, so only the fact is kept, not the
+// line: it holds across base files too.
 bool line_pending = false;
 
 // A section's text, gathered in place in the buffer.
@@ -33,63 +26,48 @@ struct SectionText {
   std::int32_t line_number;  // of the section's marker line
 };
 
-void carry_held_line() {
-  carried_line.assign(text_at(held_line.file->lines, held_line.position), held_line.size);
-  held_line.file = nullptr;
-}
-
-TextLine take_line(BaseFile& file, std::int32_t& line_number) {
-  if (line_pending) {
-    line_number = held_line.line_number;
-    if (held_line.file == &file) {
-      return {text_at(file.lines, held_line.position), held_line.size, held_line.position};
-    }
-    if (held_line.file != nullptr) {
-      carry_held_line();
-    }
-    return {carried_line.data(), carried_line.size(), KEEP_NOTHING};
-  }
-  const TextLine line = read_text_line(file.lines, file.keep_from);
+TextLine read_line(BaseFile& file) {
   ++lines_read;
-  line_number = ++file.line_count;
-  return line;
+  ++file.line_count;
+  return read_text_line(file.lines, file.keep_from);
 }
 
-bool begins_with(const TextLine& line, std::string_view marker) {
-  return line.size >= marker.size() && std::memcmp(line.data, marker.data(), marker.size()) == 0;
+// The sections of a record in their order; each ends before the first later
+// line that begins with the next one's marker.
+enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
+
+template <std::size_t N>
+bool begins_with(const TextLine& line, const char (&marker)[N]) {
+  return line.size >= N - 1 && std::memcmp(line.data, marker, N - 1) == 0;
 }
 
-// Takes the lines of one section, up to the first later line that begins with
-// marker, which is held for the next call; gives false when the file ended
-// first. The first line is never tested. With text, the section is gathered:
-// its first line less cut characters, then for each further line a LF and the
-// line, moved up behind the one before where a CR lay between them.
-bool read_section(BaseFile& file, std::string_view marker, SectionText* text, std::size_t cut) {
-  bool first = true;
-  while (!file.lines.ended) {
-    std::int32_t line_number = 0;
-    const TextLine line = take_line(file, line_number);
-    line_pending = false;
-    if (!first && begins_with(line, marker)) {
-      line_pending = true;
-      held_line = {&file, line.position, line.size, line_number};
-      return true;
-    }
-    if (text != nullptr) {
-      if (first) {
-        *text = {line.position + cut, line.position + line.size, line_number};
-      } else {
-        char* end = text_at(file.lines, text->end);
-        *end = '\n';
-        if (line.data != end + 1) {
-          std::memmove(end + 1, line.data, line.size);
-        }
-        text->end += 1 + line.size;
-      }
-    }
-    first = false;
+// Whether the line ends the section: only that section's end marker counts.
+bool ends_section(Section section, const TextLine& line) {
+  if (line.size == 0 || line.data[0] != '[') {
+    return false;
+  }
+  switch (section) {
+    case ENGLISH:
+      return begins_with(line, RUS_TEXT_MARKER);
+    case TRANSLATION:
+      return begins_with(line, STRING_ID_MARKER);
+    case STRING_ID:
+      return begins_with(line, RECORD_END_MARKER);
+    case RECORD_END:
+      return begins_with(line, ENG_TEXT_MARKER);
   }
   return false;
+}
+
+// Puts a line at the end of a section's text, after a LF, moving it up to
+// there where a CR lay between it and the line before.
+void gather(const TextLines& lines, SectionText& text, const TextLine& line) {
+  char* end = text_at(lines, text.end);
+  *end = '\n';
+  if (line.data != end + 1) {
+    std::memmove(end + 1, line.data, line.size);
+  }
+  text.end += 1 + line.size;
 }
 
 std::string_view section_view(const BaseFile& file, const SectionText& text) {
@@ -111,43 +89,104 @@ bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_
 
 bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
   record.translated_text = {};
-  // The English text and the record end are dropped, so nothing of them is kept.
-  file.keep_from = KEEP_NOTHING;
-  if (!read_section(file, RUS_TEXT_MARKER, nullptr, 0)) {
+  TextLines& lines = file.lines;
+  if (lines.ended) {
     return false;
   }
-  // The translation and the string id section each begin with the marker line
-  // just held, read from this file; from it on, the record stays in the buffer.
-  file.keep_from = held_line.position;
+  // The English section begins with the held line, else with the next line;
+  // its text is dropped, and so is the record end's: nothing of them is kept.
+  file.keep_from = KEEP_NOTHING;
+  if (line_pending) {
+    line_pending = false;
+  } else {
+    read_line(file);
+  }
+  Section section = ENGLISH;
   SectionText translation = {};
   SectionText string_id = {};
-  if (!read_section(file, STRING_ID_MARKER, &translation, RUS_TEXT_MARKER.size()) ||
-      !read_section(file, RECORD_END_MARKER, &string_id, STRING_ID_MARKER.size())) {
+  while (!lines.ended) {
+    // The lines that lie whole in the buffer, on local copies of the state.
+    char* const buffer = lines.buffer;
+    const std::size_t filled = lines.filled;
+    std::size_t next = lines.next;
+    TextLine line = {};
+    bool section_ended = false;
+    while (next < filled) {
+      const void* line_feed = std::memchr(buffer + next, '\n', filled - next);
+      if (line_feed == nullptr) {
+        break;
+      }
+      const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - buffer);
+      line = {buffer + next, end - next - (end > next && buffer[end - 1] == '\r' ? 1 : 0),
+              lines.buffer_position + next};
+      next = end + 1;
+      ++lines_read;
+      ++file.line_count;
+      if (ends_section(section, line)) {
+        section_ended = true;
+        break;
+      }
+      if (section == TRANSLATION) {
+        gather(lines, translation, line);
+      } else if (section == STRING_ID) {
+        gather(lines, string_id, line);
+      }
+    }
+    lines.next = next;
+    if (!section_ended) {
+      // A line that runs past the bytes read, or the last line of the file.
+      line = read_line(file);
+      if (!ends_section(section, line)) {
+        if (section == TRANSLATION) {
+          gather(lines, translation, line);
+        } else if (section == STRING_ID) {
+          gather(lines, string_id, line);
+        }
+        continue;
+      }
+    }
+    // The line begins the next section, and is held for it.
+    if (section == RECORD_END) {
+      line_pending = true;
+      break;
+    }
+    if (section == ENGLISH) {
+      // From the translation's marker line on, the record stays in the buffer.
+      file.keep_from = line.position;
+      translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
+                     file.line_count};
+    } else if (section == TRANSLATION) {
+      string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
+                   file.line_count};
+    }
+    section = static_cast<Section>(section + 1);
+    if (lines.ended) {
+      // The file ended with that line: the next section takes no line, and
+      // the line stays held.
+      line_pending = true;
+      break;
+    }
+  }
+  // The record is whole once its "[>>>]" line is read, whether its end section
+  // then stops at the next record or at the end of the file.
+  if (section < RECORD_END) {
     return false;
   }
-  // The record is whole whether its end section stops at the next record or at
-  // the end of the file.
-  read_section(file, ENG_TEXT_MARKER, nullptr, 0);
   record.translated_text = section_view(file, translation);
   record.string_id_line = section_view(file, string_id);
   record.translation_line_number = translation.line_number;
   record.string_id_line_number = string_id.line_number;
   if (remap) {
-    remap_bytes(text_at(file.lines, translation.begin), record.translated_text.size());
+    remap_bytes(text_at(lines, translation.begin), record.translated_text.size());
   }
   return true;
 }
 
 void close_base_file(BaseFile& file) {
-  if (line_pending && held_line.file == &file) {
-    carry_held_line();
-  }
   close_text_lines(file.lines);
 }
 
 void reset_record_reader() {
-  held_line = {nullptr, 0, 0, 0};
-  carried_line.clear();
   line_pending = false;
   lines_read = 0;
 }

@@ -184,6 +184,19 @@ TEST_F(RecordReaderTest, EndMarkerWithoutLineFeedIsHeldForTheNextFile) {
   EXPECT_EQ(lines_read, 9);
 }
 
+TEST_F(RecordReaderTest, FileEndingAtAMarkerLineHoldsItForTheNextFile) {
+  const std::string record = "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n";
+  for (const char* last_line : {"[EngText]\n[RusText]b", "[EngText]\n[RusText]b\n[String_ID]2 4"}) {
+    reset_record_reader();
+    EXPECT_EQ(read_all(record + last_line), (std::vector<Record>{{"a", "1 4"}})) << last_line;
+    // The held line opens the next file's English section, so its first line is
+    // tested as a marker.
+    EXPECT_EQ(read_all("[RusText]kept\n[String_ID]3 4\n[>>>]\n"),
+              (std::vector<Record>{{"kept", "3 4"}}))
+        << last_line;
+  }
+}
+
 TEST_F(RecordReaderTest, LineHeldWhenAFileIsClosedEarlyOpensTheNextFile) {
   BaseFile first;
   open(first, "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n[EngText]rest\n[RusText]b\n");

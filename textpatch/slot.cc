@@ -1,5 +1,6 @@
 #include "textpatch/slot.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -20,21 +21,36 @@ bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+constexpr unsigned char NOT_HEX = 0x10;
+
+constexpr std::array<unsigned char, 256> hex_digit_values() {
+  std::array<unsigned char, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[static_cast<std::size_t>(c)] =
+        c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
+        : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
+        : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
+                               : NOT_HEX;
+  }
+  return values;
+}
+constexpr std::array<unsigned char, 256> HEX_DIGIT_VALUE = hex_digit_values();
+
+unsigned hex_digit_value(char c) {
+  return HEX_DIGIT_VALUE[static_cast<unsigned char>(c)];
+}
+
 // Eight hexadecimal digits, as well-made string id lines give both numbers.
 bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
   std::uint32_t number = 0;
-  bool all_digits = true;
+  unsigned seen = 0;
   for (int i = 0; i < 8; ++i) {
-    const char c = digits[i];
-    const int digit = c >= '0' && c <= '9'   ? c - '0'
-                      : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                      : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                                             : -1;
-    all_digits = all_digits && digit >= 0;
-    number = (number << 4) | static_cast<std::uint32_t>(digit & 0xF);
+    const unsigned digit = hex_digit_value(digits[i]);
+    seen |= digit;
+    number = (number << 4) | (digit & 0xF);
   }
   value = number;
-  return all_digits;
+  return (seen & NOT_HEX) == 0;
 }
 
 }  // namespace
@@ -86,9 +102,16 @@ std::size_t decode_text(std::string_view translated_text, unsigned char* out, st
       continue;
     }
     // An escape is four characters, {XX}; its closing character is not looked at.
-    std::string_view digits(text + at + 1, text_size - at - 1);
+    // Two digits read as "%02X" reads them; anything else goes through the scanner.
     std::uint32_t value = 0;
-    scan_hex(digits, 2, value);
+    const unsigned high = at + 2 < text_size ? hex_digit_value(text[at + 1]) : NOT_HEX;
+    const unsigned low = at + 2 < text_size ? hex_digit_value(text[at + 2]) : NOT_HEX;
+    if (((high | low) & NOT_HEX) == 0) {
+      value = high << 4 | low;
+    } else {
+      std::string_view digits(text + at + 1, text_size - at - 1);
+      scan_hex(digits, 2, value);
+    }
     if (out != nullptr) {
       out[stored] = static_cast<unsigned char>(value & 0xFF);
     }
