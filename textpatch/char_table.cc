@@ -73,6 +73,14 @@ void remap_bytes(char* text, std::size_t size) {
     return;
   }
   constexpr std::uint64_t UPPER_BITS = 0x8080808080808080u;
+  if (size < 8) {
+    remap_each_byte(text, size);
+    return;
+  }
+  // The last eight bytes, read before any byte is changed, tell whether the
+  // bytes after the last whole word need looking at.
+  std::uint64_t last_word;
+  std::memcpy(&last_word, text + size - 8, sizeof last_word);
   std::size_t at = 0;
   for (; at + 8 <= size; at += 8) {
     std::uint64_t word;
@@ -81,5 +89,7 @@ void remap_bytes(char* text, std::size_t size) {
       remap_each_byte(text + at, 8);
     }
   }
-  remap_each_byte(text + at, size - at);
+  if (at < size && (last_word & UPPER_BITS) != 0) {
+    remap_each_byte(text + at, size - at);
+  }
 }
