@@ -3,7 +3,12 @@
 // several sparse part files, and plan.bin, the slot writes that a run makes,
 // for the floor program.
 //
-//   make_bench_archive FOLDER [RECORDS_PER_FILE]
+//   make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT]
+//
+// LAYOUT lf (the default): LF line ends, every marker alone on its line, the
+// translation of 8 to 47 characters on the lines after it. LAYOUT crlf: CR LF
+// line ends, each text on its marker's line (four lines a record), translations
+// of 13 to 200 characters.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,8 +52,10 @@ struct Text {
   std::string decoded;
 };
 
+const char LETTERS[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ.,!?";
+
+// The lf layout's translation: 8 to 47 pieces, some on lines of their own.
 Text random_text() {
-  static const char letters[] = "abcdefghijklmnopqrstuvwxyz ABCDEFGHIJ.,!?";
   Text text;
   const std::uint32_t length = 8 + next_random() % 40;
   for (std::uint32_t i = 0; i < length; ++i) {
@@ -59,7 +66,24 @@ Text random_text() {
       text.written += '\n';
       text.decoded += '\n';
     } else {
-      const char c = letters[next_random() % (sizeof letters - 1)];
+      const char c = LETTERS[next_random() % (sizeof LETTERS - 1)];
+      text.written += c;
+      text.decoded += c;
+    }
+  }
+  return text;
+}
+
+// The crlf layout's translation: 13 to 200 characters on one line.
+Text random_line_text() {
+  Text text;
+  const std::uint32_t length = 13 + next_random() % 188;
+  while (text.written.size() < length) {
+    if (next_random() % 29 == 0 && text.written.size() + 4 <= length) {
+      text.written += "{0A}";
+      text.decoded += '\n';
+    } else {
+      const char c = LETTERS[next_random() % (sizeof LETTERS - 1)];
       text.written += c;
       text.decoded += c;
     }
@@ -76,6 +100,12 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = argv[1];
   const int records_per_file = argc > 2 ? std::atoi(argv[2]) : 30;
+  const std::string layout = argc > 3 ? argv[3] : "lf";
+  if (layout != "lf" && layout != "crlf") {
+    std::fprintf(stderr, "make_bench_archive: LAYOUT is lf or crlf\n");
+    return 2;
+  }
+  const bool crlf = layout == "crlf";
   fs::create_directories(folder / "r");
 
   std::vector<std::uint32_t> first_sectors(ENTRY_COUNT, 0);
@@ -118,15 +148,21 @@ int main(int argc, char** argv) {
     std::string slots;
     std::uint32_t offset = 0;
     for (int record = 0; record < records_per_file; ++record) {
-      const Text text = random_text();
-      // 30 0D, the line feed after the bare marker line, the text, 0D, then fill.
+      const Text text = crlf ? random_line_text() : random_text();
+      // 30 0D, the line feed after a bare marker line, the text, 0D, then fill.
+      const std::string head = crlf ? "\x30\x0D" : "\x30\x0D\n";
       const std::uint32_t slot_length =
-          static_cast<std::uint32_t>(text.decoded.size()) + 4 + next_random() % 16;
+          static_cast<std::uint32_t>(head.size() + text.decoded.size()) + 1 + next_random() % 16;
       char string_id[32];
       std::snprintf(string_id, sizeof string_id, "%08X %08X", offset, slot_length);
-      base_file += "[EngText]\nEnglish text number " + std::to_string(record) + "\n[RusText]\n" +
-                   text.written + "\n[String_ID]\n" + string_id + "\n[>>>]\n";
-      std::string slot = "\x30\x0D\n" + text.decoded + "\x0D";
+      if (crlf) {
+        base_file += "[EngText]English text number " + std::to_string(record) + "\r\n[RusText]" +
+                     text.written + "\r\n[String_ID]" + string_id + "\r\n[>>>]\r\n";
+      } else {
+        base_file += "[EngText]\nEnglish text number " + std::to_string(record) + "\n[RusText]\n" +
+                     text.written + "\n[String_ID]\n" + string_id + "\n[>>>]\n";
+      }
+      std::string slot = head + text.decoded + "\x0D";
       slot.resize(slot_length, '\0');
       put_u64(slots, sector_byte_offset(sector) + offset);
       put_word(slots, slot_length);

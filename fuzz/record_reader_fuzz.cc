@@ -1,5 +1,7 @@
 // Base files of any bytes, several in a row so that the reader's held line and
-// count carry over, read and turned into slots as the patcher does.
+// count carry over, read as the patcher reads them and compared with the plain
+// reader record by record: texts, line numbers, count and end of file alike.
+// The buffer starts small, so that lines run past it and make it refill and grow.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -7,11 +9,29 @@
 #include <vector>
 
 #include "fuzz/fuzz_folder.h"
-#include "platform/text_file.h"
+#include "fuzz/plain_record_reader.h"
+#include "textpatch/char_table.h"
 #include "textpatch/record_reader.h"
 #include "textpatch/slot.h"
 
+namespace {
+
+void check(bool holds) {
+  if (!holds) {
+    std::abort();
+  }
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::size_t buffer_size = 1 + size % 41;
+  // A table that converts ASCII bytes, the brace among them, or one that
+  // converts only the upper half.
+  const auto table = fuzz_folder() / "pltab.txt";
+  write_fuzz_file(table, size / 41 % 2 != 0 ? "xy}\xC0\n{Ab\xF0\n" : "\xA5\xA6\n\xB9\xFF\n");
+  check(load_char_table(table.string()) == 1);
+
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string separator = "\n%%%%\n";
   std::vector<std::string> files;
@@ -26,31 +46,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   reset_record_reader();
-  std::int32_t last_count = 0;
+  PlainReader plain;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto path = fuzz_folder() / ("base" + std::to_string(i) + ".bse");
     write_fuzz_file(path, files[i]);
-    TextInputFile base_file(path.string());
-    while (!base_file.eof()) {
-      std::string text;
-      std::string string_id;
-      if (!read_record(base_file, text, string_id, true)) {
+    BaseFile base_file;
+    check(open_base_file(base_file, path.string(), buffer_size));
+    PlainFile plain_file;
+    plain_open(plain_file, files[i]);
+    while (!base_file_ended(base_file)) {
+      check(!plain_file.stream.eof());
+      BaseFileRecord record;
+      PlainRecord expected;
+      const bool whole = read_record(base_file, record, true);
+      check(whole == plain_read_record(plain, plain_file, expected));
+      check(lines_read == plain.lines_read);
+      check(base_file_ended(base_file) == plain_file.stream.eof());
+      check(record.translated_text == expected.translated_text);
+      // Where a cut-off record's markers stand counts too.
+      check(record.translation_line_number == expected.translation_line_number);
+      check(record.string_id_line_number == expected.string_id_line_number);
+      if (!whole) {
         break;
       }
+      check(record.string_id_line == expected.string_id_line);
       const PartFileRoom room = {1, 0x100000000ull, 0};
       std::vector<unsigned char> head;
-      const SlotPlan plan = plan_slot(text, string_id, room, head);
+      const SlotPlan plan = plan_slot(record.translated_text, record.string_id_line, room, head);
       if (plan.fate == SlotFate::BadStringId) {
         break;
       }
-      if (plan.fate == SlotFate::Written && head.size() > plan.slot_length) {
-        std::abort();
-      }
+      check(plan.fate != SlotFate::Written || head.size() <= plan.slot_length);
     }
-    if (lines_read < last_count) {
-      std::abort();
-    }
-    last_count = lines_read;
+    check(base_file_ended(base_file) == plain_file.stream.eof());
+    close_base_file(base_file);
   }
   return 0;
 }

@@ -1,5 +1,6 @@
 #include "platform/text_file.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -94,5 +95,128 @@ TextInputFile::TextInputFile(const std::string& path) : std::istream(nullptr) {
   rdbuf(&buffer_);
   if (!buffer_.open(path)) {
     setstate(std::ios::failbit);
+  }
+}
+
+TextLines::~TextLines() {
+  close_text_lines(*this);
+  std::free(buffer);
+}
+
+bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buffer_size) {
+  close_text_lines(lines);
+  const FileHandle file = open_file_for_reading(path);
+  if (file == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  if (!is_regular_file(file)) {
+    close_file(file);
+    return false;
+  }
+  // The buffer of the last file read through this object serves the next one.
+  if (lines.capacity != buffer_size) {
+    std::free(lines.buffer);
+    lines.capacity = 0;
+    lines.buffer = static_cast<char*>(std::malloc(buffer_size));
+    if (lines.buffer == nullptr) {
+      close_file(file);
+      return false;
+    }
+    lines.capacity = buffer_size;
+  }
+  lines.file = file;
+  lines.file_ended = false;
+  lines.ended = false;
+  return true;
+}
+
+void close_text_lines(TextLines& lines) {
+  if (lines.file != INVALID_FILE_HANDLE) {
+    close_file(lines.file);
+    lines.file = INVALID_FILE_HANDLE;
+  }
+  lines.buffer_position = 0;
+  lines.next = 0;
+  lines.filled = 0;
+  lines.file_ended = true;
+  lines.ended = true;
+}
+
+namespace {
+
+// Makes room and reads the next bytes of the file behind those the buffer
+// holds. Bytes before the line being read and before keep_from are dropped;
+// gives how many, by which every offset into the buffer moves down.
+std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
+  std::size_t drop = lines.next;
+  if (keep_from < lines.buffer_position + drop) {
+    drop = keep_from <= lines.buffer_position
+               ? 0
+               : static_cast<std::size_t>(keep_from - lines.buffer_position);
+  }
+  if (drop > 0) {
+    std::memmove(lines.buffer, lines.buffer + drop, lines.filled - drop);
+    lines.filled -= drop;
+    lines.next -= drop;
+    lines.buffer_position += drop;
+  }
+  if (lines.filled == lines.capacity) {
+    // A line longer than the buffer. When no room for it can be had, the
+    // file ends here, as a failed read ends it.
+    char* grown = lines.capacity <= SIZE_MAX / 2
+                      ? static_cast<char*>(std::realloc(lines.buffer, lines.capacity * 2))
+                      : nullptr;
+    if (grown == nullptr) {
+      lines.file_ended = true;
+      return drop;
+    }
+    lines.buffer = grown;
+    lines.capacity *= 2;
+  }
+  const std::size_t wanted = lines.capacity - lines.filled;
+  const std::int64_t got = read_file(lines.file, lines.buffer + lines.filled, wanted);
+  std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (count < wanted) {
+    lines.file_ended = true;
+  }
+  // Nothing from an end-of-text byte on is read.
+  const void* end_of_text = std::memchr(lines.buffer + lines.filled, END_OF_TEXT, count);
+  if (end_of_text != nullptr) {
+    count = static_cast<std::size_t>(static_cast<const char*>(end_of_text) -
+                                     (lines.buffer + lines.filled));
+    lines.file_ended = true;
+  }
+  lines.filled += count;
+  return drop;
+}
+
+}  // namespace
+
+TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from) {
+  std::size_t searched = lines.next;
+  for (;;) {
+    const void* line_feed = lines.filled > searched ? std::memchr(lines.buffer + searched, '\n',
+                                                                  lines.filled - searched)
+                                                    : nullptr;
+    if (line_feed != nullptr) {
+      const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
+      TextLine line = {lines.buffer + lines.next, end - lines.next,
+                       lines.buffer_position + lines.next};
+      // The CR of a CR LF pair goes with the line end.
+      if (line.size > 0 && line.data[line.size - 1] == '\r') {
+        --line.size;
+      }
+      lines.next = end + 1;
+      return line;
+    }
+    if (lines.file_ended) {
+      TextLine line = {lines.buffer + lines.next, lines.filled - lines.next,
+                       lines.buffer_position + lines.next};
+      lines.next = lines.filled;
+      lines.ended = true;
+      return line;
+    }
+    const std::size_t searched_up_to = lines.filled;
+    searched = searched_up_to - read_more(lines, keep_from);
   }
 }

@@ -4,6 +4,9 @@
 #ifndef PLATFORM_TEXT_FILE_H_
 #define PLATFORM_TEXT_FILE_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <streambuf>
 #include <string>
@@ -44,5 +47,71 @@ class TextInputFile : public std::istream {
  private:
   TextModeBuffer buffer_;
 };
+
+// A text file taken line by line for readers that want speed: the file comes in
+// through one buffer in large reads, and each line is left where it lies in it.
+// The same rules as above apply to the lines: the CR of a CR LF pair is not part
+// of the line, any other CR is, and nothing from a byte 0x1A on is read.
+struct TextLines {
+  TextLines() = default;
+  TextLines(const TextLines&) = delete;
+  TextLines& operator=(const TextLines&) = delete;
+  ~TextLines();
+
+  FileHandle file = INVALID_FILE_HANDLE;
+  char* buffer = nullptr;
+  std::size_t capacity = 0;
+  std::uint64_t buffer_position = 0;  // where buffer[0] lies in the file
+  std::size_t next = 0;               // where the next line begins in the buffer
+  std::size_t filled = 0;
+  bool file_ended = false;  // the file gives no more bytes
+  // Set by the read that met the end of the file, as a stream's end-of-file state.
+  bool ended = false;
+};
+
+// Reads of a file start with a buffer of this size; it grows for longer lines.
+constexpr std::size_t TEXT_LINES_BUFFER_SIZE = 0x10000;
+
+// Opens a regular file; a folder, FIFO, socket or device opens as a missing
+// file. The open never waits.
+bool open_text_lines(TextLines& lines, const std::string& path,
+                     std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE);
+void close_text_lines(TextLines& lines);
+
+// One line, without its LF. Its bytes stay valid, and may be changed in place,
+// until a later read needs the room; the caller keeps them by naming a file
+// position from which every byte read is to be kept.
+struct TextLine {
+  char* data;
+  std::size_t size;
+  std::uint64_t position;  // of the line's first byte in the file
+};
+
+constexpr std::uint64_t KEEP_NOTHING = UINT64_MAX;
+
+// Reads the next line: up to a LF, or up to the end of the file, which sets
+// ended; a read at the end gives an empty line. Bytes from keep_from on, and
+// those of the lines after it, stay in the buffer.
+TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from);
+
+inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
+  const std::size_t begin = lines.next;
+  const void* line_feed = lines.filled > begin
+                              ? std::memchr(lines.buffer + begin, '\n', lines.filled - begin)
+                              : nullptr;
+  if (line_feed == nullptr) {
+    return read_text_line_with_more_bytes(lines, keep_from);
+  }
+  const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
+  lines.next = end + 1;
+  // The CR of a CR LF pair goes with the line end.
+  const std::size_t size = end - begin - (end > begin && lines.buffer[end - 1] == '\r' ? 1 : 0);
+  return {lines.buffer + begin, size, lines.buffer_position + begin};
+}
+
+// The byte at a file position that the buffer still holds.
+inline char* text_at(const TextLines& lines, std::uint64_t position) {
+  return lines.buffer + (position - lines.buffer_position);
+}
 
 #endif  // PLATFORM_TEXT_FILE_H_

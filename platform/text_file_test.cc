@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <sstream>
+#include <vector>
 
 #include "testing/test_folder.h"
 
@@ -37,6 +39,84 @@ TEST(TextFile, ReadsAsWindowsTextStreamsDo) {
   for (const auto& c : cases) {
     EXPECT_EQ(read_as_text(c.raw), c.text) << testing::PrintToString(c.raw);
   }
+}
+
+// The lines of a file as the line reader gives them, each with whether it was the last.
+std::vector<std::pair<std::string, bool>> lines_of(const std::string& path,
+                                                   std::size_t buffer_size) {
+  TextLines lines;
+  EXPECT_TRUE(open_text_lines(lines, path, buffer_size));
+  std::vector<std::pair<std::string, bool>> taken;
+  while (!lines.ended) {
+    const TextLine line = read_text_line(lines, KEEP_NOTHING);
+    taken.emplace_back(std::string(line.data, line.size), lines.ended);
+  }
+  return taken;
+}
+
+// The same lines taken from the text stream, as getline takes them.
+std::vector<std::pair<std::string, bool>> stream_lines_of(const std::string& path) {
+  TextInputFile in(path);
+  std::vector<std::pair<std::string, bool>> taken;
+  std::string line;
+  while (!in.eof()) {
+    std::getline(in, line);
+    taken.emplace_back(line, in.eof());
+  }
+  return taken;
+}
+
+TEST(TextFile, LineReaderTakesTheLinesThatTheStreamGives) {
+  const std::string files[] = {
+      "",
+      "\n",
+      "a",
+      "a\r\nb\r\n",
+      "a\rb\r",
+      "\r\r\n\r",
+      "one\ntwo\nthree",
+      "ab\x1A"
+      "cd\r\n",
+      "a\r\x1A\n",
+      std::string("a\0b\r\n\0", 7),
+      std::string(300, 'x') + "\r\n\r\n" + std::string(200, 'y') + "\r",
+  };
+  TestFolder folder;
+  for (const std::string& raw : files) {
+    write_file_bytes(folder.file("t.txt"), raw);
+    const auto expected = stream_lines_of(folder.file("t.txt"));
+    for (const std::size_t buffer_size : {1u, 2u, 3u, 5u, 64u, 0x10000u}) {
+      EXPECT_EQ(lines_of(folder.file("t.txt"), buffer_size), expected)
+          << testing::PrintToString(raw) << ", buffer " << buffer_size;
+    }
+  }
+}
+
+TEST(TextFile, LineReaderKeepsWhatItIsAskedToKeep) {
+  TestFolder folder;
+  std::string raw;
+  for (int i = 0; i < 50; ++i) {
+    raw += "line " + std::to_string(i) + "\r\n";
+  }
+  write_file_bytes(folder.file("t.txt"), raw);
+  TextLines lines;
+  ASSERT_TRUE(open_text_lines(lines, folder.file("t.txt"), 4));
+  read_text_line(lines, KEEP_NOTHING);
+  TextLine kept = read_text_line(lines, KEEP_NOTHING);
+  kept.data[0] = 'L';  // kept lines may be changed where they lie
+  for (int i = 2; i < 50; ++i) {
+    const TextLine line = read_text_line(lines, kept.position);
+    EXPECT_EQ(std::string(line.data, line.size), "line " + std::to_string(i)) << i;
+  }
+  EXPECT_EQ(std::string(text_at(lines, kept.position), kept.size), "Line 1");
+}
+
+TEST(TextFile, LineReaderOpensOnlyRegularFiles) {
+  TestFolder folder;
+  TextLines lines;
+  EXPECT_FALSE(open_text_lines(lines, folder.file("absent.txt")));
+  EXPECT_FALSE(open_text_lines(lines, folder.path()));
+  EXPECT_TRUE(lines.ended);
 }
 
 TEST(TextFile, JoinsCrLfAcrossItsReadChunks) {

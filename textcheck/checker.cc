@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "platform/native_path.h"
-#include "platform/text_file.h"
 #include "textcheck/report.h"
 #include "textcheck/slot_ledger.h"
 #include "textpatch/archive_directory.h"
@@ -99,7 +99,7 @@ void check_char_table(const CharTableLoad& load) {
 
 // The line of the string id numbers: the marker's line, or a later one when
 // line feeds stand in front of the numbers.
-std::int32_t numbers_line(std::int32_t marker_line, const std::string& string_id_line) {
+std::int32_t numbers_line(std::int32_t marker_line, std::string_view string_id_line) {
   std::int32_t line = marker_line;
   for (const char c : string_id_line) {
     if (c == '\n') {
@@ -111,7 +111,7 @@ std::int32_t numbers_line(std::int32_t marker_line, const std::string& string_id
   return line;
 }
 
-void check_unconverted_bytes(const std::string& raw_text, const std::string& path,
+void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
                              std::int32_t line) {
   bool seen[256] = {};
   std::string listed;
@@ -185,12 +185,11 @@ void list_slot(const std::string& path, std::int32_t line, const std::string& pa
 
 // The records that textpatch never reaches after a bad string id, counted on a
 // read of their own: the run's reader goes on as if they had not been read.
-std::uint64_t count_records_left(TextInputFile& base_file) {
+std::uint64_t count_records_left(BaseFile& base_file) {
   const RecordReaderState saved = save_record_reader();
-  std::string text;
-  std::string string_id;
+  BaseFileRecord record;
   std::uint64_t count = 0;
-  while (!base_file.eof() && read_record(base_file, text, string_id, false)) {
+  while (!base_file_ended(base_file) && read_record(base_file, record, false)) {
     ++count;
   }
   restore_record_reader(saved);
@@ -198,8 +197,8 @@ std::uint64_t count_records_left(TextInputFile& base_file) {
 }
 
 void check_base_file(Check& check, const std::string& name) {
-  TextInputFile base_file(name);
-  if (!base_file) {
+  BaseFile base_file;
+  if (!open_base_file(base_file, name)) {
     return;  // most games translate only some of the listed files
   }
   ++check.totals.base_files_read;
@@ -223,27 +222,28 @@ void check_base_file(Check& check, const std::string& name) {
   const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
   const auto file_number = static_cast<std::uint32_t>(check.paths.size());
   check.paths.push_back(path);
-  const std::int32_t file_start = lines_read;
 
+  // The translation as the run converts it; kept from record to record.
   std::string text;
-  std::string string_id_line;
   std::vector<unsigned char> head;
+  BaseFileRecord record;
   bool stopped = false;
-  while (!base_file.eof()) {
-    RecordLines lines;
-    if (!read_record(base_file, text, string_id_line, false, &lines)) {
-      if (lines.translation != 0) {
-        report_problem(Severity::Warning, path, lines.translation - file_start,
+  while (!base_file_ended(base_file)) {
+    if (!read_record(base_file, record, false)) {
+      if (record.translation_line_number != 0) {
+        report_problem(Severity::Warning, path, record.translation_line_number,
                        "the record is cut off by the end of the file (no %s line): textpatch "
                        "drops it",
-                       lines.string_id != 0 ? "[>>>]" : "[String_ID]");
+                       record.string_id_line_number != 0 ? "[>>>]" : "[String_ID]");
       }
       break;
     }
     ++check.totals.complete_records;
-    const std::int32_t text_line = lines.translation - file_start;
-    const std::int32_t id_line = numbers_line(lines.string_id - file_start, string_id_line);
-    const std::string raw_text = text;
+    const std::string_view raw_text = record.translated_text;
+    const std::string_view string_id_line = record.string_id_line;
+    const std::int32_t text_line = record.translation_line_number;
+    const std::int32_t id_line = numbers_line(record.string_id_line_number, string_id_line);
+    text.assign(raw_text);
     remap_text(text);
     const SlotPlan plan = plan_slot(text, string_id_line, room, head);
     if (plan.fate == SlotFate::BadStringId) {
@@ -309,9 +309,10 @@ void check_base_file(Check& check, const std::string& name) {
     }
   }
   close_file(part_file);
-  base_file.close();
+  const std::int32_t last_line = base_file.line_count;
+  close_base_file(base_file);
   if (!stopped && record_reader_holds_line()) {
-    report_problem(Severity::Warning, path, lines_read - file_start,
+    report_problem(Severity::Warning, path, last_line,
                    "the last line is a marker without a line feed: it joins the first record of "
                    "the next base file");
   }

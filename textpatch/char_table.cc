@@ -21,6 +21,10 @@ constexpr std::array<unsigned char, 256> unchanged_bytes() {
 // What each byte value becomes, worked out from the rows once per load; the
 // empty rows of the start change nothing.
 std::array<unsigned char, 256> remapped_byte = unchanged_bytes();
+// Whether the table changes a byte below 0x80. Tables that convert only the
+// upper half, as code-page tables do, let plain ASCII text pass eight bytes at
+// a time.
+bool changes_ascii = false;
 
 void derive_remapped_bytes() {
   for (int value = 0; value < 256; ++value) {
@@ -30,6 +34,16 @@ void derive_remapped_bytes() {
         found != nullptr
             ? static_cast<unsigned char>(char_table.replacement[found - char_table.lookup])
             : static_cast<unsigned char>(value);
+  }
+  changes_ascii = false;
+  for (int value = 0; value < 0x80; ++value) {
+    changes_ascii = changes_ascii || remapped_byte[static_cast<std::size_t>(value)] != value;
+  }
+}
+
+void remap_each_byte(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    text[i] = static_cast<char>(remapped_byte[static_cast<unsigned char>(text[i])]);
   }
 }
 
@@ -68,7 +82,32 @@ bool char_table_converts(unsigned char byte) {
 }
 
 void remap_text(std::string& text) {
-  for (char& byte : text) {
-    byte = static_cast<char>(remapped_byte[static_cast<unsigned char>(byte)]);
+  remap_bytes(text.data(), text.size());
+}
+
+void remap_bytes(char* text, std::size_t size) {
+  if (changes_ascii) {
+    remap_each_byte(text, size);
+    return;
+  }
+  constexpr std::uint64_t UPPER_BITS = 0x8080808080808080u;
+  if (size < 8) {
+    remap_each_byte(text, size);
+    return;
+  }
+  // The last eight bytes, read before any byte is changed, tell whether the
+  // bytes after the last whole word need looking at.
+  std::uint64_t last_word;
+  std::memcpy(&last_word, text + size - 8, sizeof last_word);
+  std::size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text + at, sizeof word);
+    if ((word & UPPER_BITS) != 0) {
+      remap_each_byte(text + at, 8);
+    }
+  }
+  if (at < size && (last_word & UPPER_BITS) != 0) {
+    remap_each_byte(text + at, size - at);
   }
 }

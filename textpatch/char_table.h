@@ -2,6 +2,7 @@
 #ifndef TEXTPATCH_CHAR_TABLE_H_
 #define TEXTPATCH_CHAR_TABLE_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -34,5 +35,6 @@ bool char_table_converts(unsigned char byte);
 // Replaces each byte of text found in the lookup row by the replacement row's
 // byte at the same position; the first position found decides.
 void remap_text(std::string& text);
+void remap_bytes(char* text, std::size_t size);
 
 #endif  // TEXTPATCH_CHAR_TABLE_H_

@@ -2,46 +2,79 @@
 //
 // A record is four sections, each opened by its marker line: "[EngText]",
 // "[RusText]", "[String_ID]" and "[>>>]". The reader holds the marker line at
-// which a section stopped for the next call, across base files too.
+// which a section stopped for the next call, across base files too, and counts
+// the lines it reads over the whole run.
+//
+// A base file is read in large reads, and a record's texts are handed out where
+// they lie in the file's buffer: the lines of a section are joined there, and
+// the translation is converted through the character table there.
 #ifndef TEXTPATCH_RECORD_READER_H_
 #define TEXTPATCH_RECORD_READER_H_
 
+#include <cstddef>
 #include <cstdint>
-#include <istream>
 #include <string>
+#include <string_view>
+
+#include "platform/text_file.h"
 
 // Lines read from base files since the start of the run; never reset.
 extern std::int32_t lines_read;
 
-// Appends the lines of one section to out, each but the last followed by a LF.
-// Gives true when it stopped at a line that begins with marker (that line is
-// held for the next call), false when the stream reached its end.
-bool read_until_marker(std::istream& stream, std::string& out, const char* marker);
+// One open base file. Only one is read at a time: the held line goes from one
+// to the next.
+struct BaseFile {
+  BaseFile() = default;
+  BaseFile(const BaseFile&) = delete;
+  BaseFile& operator=(const BaseFile&) = delete;
+  ~BaseFile();
 
-// Where a record's markers stand: the values of lines_read when its
-// "[RusText]" and "[String_ID]" lines were read, 0 for a marker not reached.
-struct RecordLines {
-  std::int32_t translation;
-  std::int32_t string_id;
+  TextLines lines;
+  std::int32_t line_count = 0;  // lines read from this file
+  std::uint64_t keep_from = KEEP_NOTHING;
 };
 
-// Reads one whole record: its translation, passed through the character table
-// when remap is set, and its string id line. Gives false when the stream ends
-// before the record's "[RusText]", "[String_ID]" or "[>>>]" line. Fills lines
-// when given, also for a record that the stream cuts off.
-bool read_record(std::istream& stream, std::string& translated_text, std::string& string_id_line,
-                 bool remap, RecordLines* lines = nullptr);
+struct BaseFileRecord {
+  // Both lie in the base file's buffer and stay valid until the next
+  // read_record on that file or its close.
+  std::string_view translated_text;
+  std::string_view string_id_line;
+  // Where the record's "[RusText]" and "[String_ID]" marker lines stand in the
+  // base file, counted from 1 as text is read: a LF ends a line, a lone CR
+  // does not. 0 for a marker that the file ended before; set also for a
+  // record that the file cuts off.
+  std::int32_t translation_line_number = 0;
+  std::int32_t string_id_line_number = 0;
+};
+
+// Opens a base file; false when it is missing or not a regular file.
+bool open_base_file(BaseFile& file, const std::string& path,
+                    std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE);
+
+// Whether a read has met the end of the file, as a stream's end-of-file state.
+inline bool base_file_ended(const BaseFile& file) {
+  return file.lines.ended;
+}
+
+// Reads one whole record: its translation, converted through the character
+// table when remap is set, and its string id line. Gives false when the file
+// ends before the record's "[RusText]", "[String_ID]" or "[>>>]" line; the
+// translated text is then empty and the string id line as it was.
+bool read_record(BaseFile& file, BaseFileRecord& record, bool remap);
+
+// Closes the file; a line that the reader holds from it is kept for the next.
+void close_base_file(BaseFile& file);
 
 // Forgets the held line and the count, as at the start of a run.
 void reset_record_reader();
 
-// Whether the last call stopped at a marker line that the next call takes first.
+// Whether the last read stopped at a marker line that the next read, on this
+// base file or the next one, takes first.
 bool record_reader_holds_line();
 
-// The held line, its flag and the count, so that a read of its own can be
-// undone and the run's reader goes on as if it had not happened.
+// What the reader carries from read to read, so that a read of its own can be
+// undone and the run's reading goes on as if it had not happened.
 struct RecordReaderState {
-  std::string pending_line;
   bool line_pending;
   std::int32_t lines_read;
 };

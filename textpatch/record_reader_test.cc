@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
 
-#include "platform/text_file.h"
 #include "testing/test_folder.h"
 #include "textpatch/char_table.h"
 
@@ -19,6 +17,19 @@ struct Record {
   }
 };
 
+// Takes a record as read_record gives it; its texts live only until the next read.
+bool read_one(BaseFile& file, Record& record, bool remap) {
+  BaseFileRecord read;
+  read.string_id_line = record.string_id;
+  const bool whole = read_record(file, read, remap);
+  record.text = std::string(read.translated_text);
+  record.string_id = std::string(read.string_id_line);
+  return whole;
+}
+
+// Buffers from a few bytes, which refill and grow within every line, to the usual size.
+const std::size_t BUFFER_SIZES[] = {1, 2, 3, 7, 16, TEXT_LINES_BUFFER_SIZE};
+
 void PrintTo(const Record& record, std::ostream* out) {
   *out << testing::PrintToString(record.text) << " / " << testing::PrintToString(record.string_id);
 }
@@ -27,19 +38,22 @@ class RecordReaderTest : public testing::Test {
  protected:
   void SetUp() override { reset_record_reader(); }
 
-  std::unique_ptr<TextInputFile> open_base_file(const std::string& bytes) {
+  void open(BaseFile& file, const std::string& bytes,
+            std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE) {
     const std::string path = folder_.file("b" + std::to_string(files_++) + ".bse");
     write_file_bytes(path, bytes);
-    return std::make_unique<TextInputFile>(path);
+    ASSERT_TRUE(open_base_file(file, path, buffer_size));
   }
 
-  // Reads records as the patcher does: while the stream is not at its end.
-  std::vector<Record> read_all(const std::string& bytes) {
-    auto stream = open_base_file(bytes);
+  // Reads records as the patcher does: while the file is not at its end.
+  std::vector<Record> read_all(const std::string& bytes,
+                               std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE) {
+    BaseFile file;
+    open(file, bytes, buffer_size);
     std::vector<Record> records;
-    while (!stream->eof()) {
+    while (!base_file_ended(file)) {
       Record record;
-      if (!read_record(*stream, record.text, record.string_id, false)) {
+      if (!read_one(file, record, false)) {
         break;
       }
       records.push_back(record);
@@ -52,25 +66,53 @@ class RecordReaderTest : public testing::Test {
 };
 
 TEST_F(RecordReaderTest, WorkedExample) {
-  auto stream = open_base_file(
-      "[EngText]Open the door\n[RusText]Otkroi dver\n[String_ID]000001A4 00000020\n[>>>]\n"
-      "[EngText]Close the door\n[RusText]\nZakroi\ndver\n[String_ID]000001C4 00000018\n[>>>]\n");
-  Record record;
-  ASSERT_TRUE(read_record(*stream, record.text, record.string_id, false));
-  EXPECT_EQ(record, (Record{"Otkroi dver", "000001A4 00000020"}));
+  BaseFile file;
+  open(file,
+       "[EngText]Open the door\n[RusText]Otkroi dver\n[String_ID]000001A4 00000020\n[>>>]\n"
+       "[EngText]Close the door\n[RusText]\nZakroi\ndver\n[String_ID]000001C4 00000018\n[>>>]\n");
+  BaseFileRecord record;
+  ASSERT_TRUE(read_record(file, record, false));
+  EXPECT_EQ(record.translated_text, "Otkroi dver");
+  EXPECT_EQ(record.string_id_line, "000001A4 00000020");
+  EXPECT_EQ(record.translation_line_number, 2);
+  EXPECT_EQ(record.string_id_line_number, 3);
   EXPECT_EQ(lines_read, 5);
-  EXPECT_FALSE(stream->eof());
+  EXPECT_FALSE(base_file_ended(file));
 
-  Record second;
-  ASSERT_TRUE(read_record(*stream, second.text, second.string_id, false));
-  EXPECT_EQ(second, (Record{"\nZakroi\ndver", "000001C4 00000018"}));
+  ASSERT_TRUE(read_record(file, record, false));
+  EXPECT_EQ(record.translated_text, "\nZakroi\ndver");
+  EXPECT_EQ(record.string_id_line, "000001C4 00000018");
+  EXPECT_EQ(record.translation_line_number, 6);
+  EXPECT_EQ(record.string_id_line_number, 9);
   EXPECT_EQ(lines_read, 11);
-  EXPECT_TRUE(stream->eof());
+  EXPECT_TRUE(base_file_ended(file));
 
   Record after_end{"stale", "kept"};
-  EXPECT_FALSE(read_record(*stream, after_end.text, after_end.string_id, false));
+  EXPECT_FALSE(read_one(file, after_end, false));
   EXPECT_EQ(after_end, (Record{"", "kept"}));
   EXPECT_EQ(lines_read, 11);
+}
+
+TEST_F(RecordReaderTest, LineNumbersCountLineFeedsOnly) {
+  for (const std::size_t buffer_size : BUFFER_SIZES) {
+    reset_record_reader();
+    BaseFile file;
+    // A lone CR ends no line; a CR LF pair ends one.
+    open(file,
+         "[EngText]a\rb\r\n\r\n[RusText]x\ry\r\nz\r\n[String_ID]\r\n1 4\r\n[>>>]\r\n"
+         "[EngText]\n[RusText]t\n[String_ID]2 4\n[>>>]",
+         buffer_size);
+    BaseFileRecord record;
+    ASSERT_TRUE(read_record(file, record, false)) << buffer_size;
+    EXPECT_EQ(record.translated_text, "x\ry\nz");
+    EXPECT_EQ(record.string_id_line, "\n1 4");
+    EXPECT_EQ(record.translation_line_number, 3) << buffer_size;
+    EXPECT_EQ(record.string_id_line_number, 5) << buffer_size;
+    ASSERT_TRUE(read_record(file, record, false)) << buffer_size;
+    EXPECT_EQ(record.translated_text, "t");
+    EXPECT_EQ(record.translation_line_number, 9) << buffer_size;
+    EXPECT_EQ(record.string_id_line_number, 10) << buffer_size;
+  }
 }
 
 TEST_F(RecordReaderTest, SectionsAndMarkers) {
@@ -108,15 +150,18 @@ TEST_F(RecordReaderTest, SectionsAndMarkers) {
        {{"t", "1 4"}}},
   };
   for (const auto& c : cases) {
-    reset_record_reader();
-    EXPECT_EQ(read_all(c.file), c.records) << c.what;
+    for (const std::size_t buffer_size : BUFFER_SIZES) {
+      reset_record_reader();
+      EXPECT_EQ(read_all(c.file, buffer_size), c.records) << c.what << ", buffer " << buffer_size;
+    }
   }
 }
 
 TEST_F(RecordReaderTest, EmptyFileCountsOneLine) {
-  auto stream = open_base_file("");
+  BaseFile file;
+  open(file, "");
   Record record{"stale", ""};
-  EXPECT_FALSE(read_record(*stream, record.text, record.string_id, false));
+  EXPECT_FALSE(read_one(file, record, false));
   EXPECT_EQ(record.text, "");
   EXPECT_EQ(lines_read, 1);
 }
@@ -139,13 +184,39 @@ TEST_F(RecordReaderTest, EndMarkerWithoutLineFeedIsHeldForTheNextFile) {
   EXPECT_EQ(lines_read, 9);
 }
 
+TEST_F(RecordReaderTest, FileEndingAtAMarkerLineHoldsItForTheNextFile) {
+  const std::string record = "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n";
+  for (const char* last_line : {"[EngText]\n[RusText]b", "[EngText]\n[RusText]b\n[String_ID]2 4"}) {
+    reset_record_reader();
+    EXPECT_EQ(read_all(record + last_line), (std::vector<Record>{{"a", "1 4"}})) << last_line;
+    // The held line opens the next file's English section, so its first line is
+    // tested as a marker.
+    EXPECT_EQ(read_all("[RusText]kept\n[String_ID]3 4\n[>>>]\n"),
+              (std::vector<Record>{{"kept", "3 4"}}))
+        << last_line;
+  }
+}
+
+TEST_F(RecordReaderTest, LineHeldWhenAFileIsClosedEarlyOpensTheNextFile) {
+  BaseFile first;
+  open(first, "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n[EngText]rest\n[RusText]b\n");
+  Record record;
+  ASSERT_TRUE(read_one(first, record, false));
+  close_base_file(first);
+  // The held [EngText] line goes first, so the next file's first line is
+  // tested as a marker and its record is not lost.
+  EXPECT_EQ(read_all("[RusText]kept\n[String_ID]2 4\n[>>>]\n"),
+            (std::vector<Record>{{"kept", "2 4"}}));
+}
+
 TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "T\nt\n");
   ASSERT_EQ(load_char_table(folder.file("pltab.txt")), 1);
-  auto stream = open_base_file("[EngText]t\n[RusText]t\n[String_ID]t\n[>>>]\n");
+  BaseFile file;
+  open(file, "[EngText]t\n[RusText]t\n[String_ID]t\n[>>>]\n");
   Record record;
-  ASSERT_TRUE(read_record(*stream, record.text, record.string_id, true));
+  ASSERT_TRUE(read_one(file, record, true));
   EXPECT_EQ(record, (Record{"T", "t"}));
 }
 

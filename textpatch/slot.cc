@@ -1,5 +1,6 @@
 #include "textpatch/slot.h"
 
+#include <array>
 #include <cstring>
 #include <string_view>
 
@@ -16,15 +17,70 @@ constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::size_t SLOT_BUFFER_SIZE = 0x10000;
 unsigned char slot_buffer[SLOT_BUFFER_SIZE];
 
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+constexpr unsigned char NOT_HEX = 0x10;
+
+constexpr std::array<unsigned char, 256> hex_digit_values() {
+  std::array<unsigned char, 256> values{};
+  for (int c = 0; c < 256; ++c) {
+    values[static_cast<std::size_t>(c)] =
+        c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
+        : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
+        : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
+                               : NOT_HEX;
+  }
+  return values;
+}
+constexpr std::array<unsigned char, 256> HEX_DIGIT_VALUE = hex_digit_values();
+
+unsigned hex_digit_value(char c) {
+  return HEX_DIGIT_VALUE[static_cast<unsigned char>(c)];
+}
+
 bool is_hex_digit(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+  return hex_digit_value(c) != NOT_HEX;
+}
+
+// Eight hexadecimal digits, as well-made string id lines give both numbers.
+bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
+  std::uint32_t number = 0;
+  unsigned seen = 0;
+  for (int i = 0; i < 8; ++i) {
+    const unsigned digit = hex_digit_value(digits[i]);
+    seen |= digit;
+    number = (number << 4) | (digit & 0xF);
+  }
+  value = number;
+  return (seen & NOT_HEX) == 0;
 }
 
 }  // namespace
 
-bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
+bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offset,
                      std::uint32_t& slot_length, bool* overlong) {
-  std::string_view rest(string_id_line.c_str());
+  // The usual form first, "XXXXXXXX XXXXXXXX" after blanks, which reads as
+  // "%08X %08X" reads it; anything else goes through the scanner.
+  std::size_t at = 0;
+  while (at < string_id_line.size() && is_blank(string_id_line[at])) {
+    ++at;
+  }
+  if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+    if (read_eight_hex_digits(string_id_line.data() + at, first) &&
+        read_eight_hex_digits(string_id_line.data() + at + 9, second)) {
+      string_offset = first;
+      slot_length = second;
+      if (overlong != nullptr) {
+        *overlong = string_id_line.size() - at > 17 && is_hex_digit(string_id_line[at + 17]);
+      }
+      return true;
+    }
+  }
+  std::string_view rest = string_id_line;
   // A digit right after a number is one the scan did not take.
   const auto digit_left = [&rest] { return !rest.empty() && is_hex_digit(rest.front()); };
   bool offset_overlong = false;
@@ -39,9 +95,9 @@ bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_of
   return read;
 }
 
-std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit,
+std::size_t decode_text(std::string_view translated_text, unsigned char* out, std::size_t limit,
                         TextNotes* notes) {
-  const char* text = translated_text.c_str();
+  const char* text = translated_text.data();
   // The text ends at its first zero byte, also where an escape steps over it.
   const void* zero = std::memchr(text, '\0', translated_text.size());
   const std::size_t text_size =
@@ -54,28 +110,42 @@ std::size_t decode_text(const std::string& translated_text, unsigned char* out, 
   std::size_t at = 0;
   std::size_t stored = 0;
   while (at < text_size && stored < limit) {
-    unsigned char byte = static_cast<unsigned char>(text[at]);
-    if (byte != '{') {
-      ++at;
+    if (text[at] != '{') {
+      // The characters up to the next brace stand for themselves.
+      const void* brace = std::memchr(text + at, '{', text_size - at);
+      const std::size_t run_end =
+          brace != nullptr ? static_cast<std::size_t>(static_cast<const char*>(brace) - text)
+                           : text_size;
+      const std::size_t run = run_end - at < limit - stored ? run_end - at : limit - stored;
+      if (out != nullptr) {
+        std::memcpy(out + stored, text + at, run);
+      }
+      stored += run;
+      at += run;
+      continue;
+    }
+    // An escape is four characters, {XX}; its closing character is not looked at.
+    // Two digits read as "%02X" reads them; anything else goes through the scanner.
+    std::uint32_t value = 0;
+    const unsigned high = at + 2 < text_size ? hex_digit_value(text[at + 1]) : NOT_HEX;
+    const unsigned low = at + 2 < text_size ? hex_digit_value(text[at + 2]) : NOT_HEX;
+    if (((high | low) & NOT_HEX) == 0) {
+      value = high << 4 | low;
     } else {
-      // An escape is four characters, {XX}; its closing character is not looked at.
-      std::string_view digits(text + at + 1);
-      std::uint32_t value = 0;
-      const bool two_digits = digits.size() >= 2 && is_hex_digit(digits[0]) && is_hex_digit(digits[1]);
+      std::string_view digits(text + at + 1, text_size - at - 1);
       scan_hex(digits, 2, value);
-      byte = static_cast<unsigned char>(value & 0xFF);
-      if (notes != nullptr && !two_digits) {
+      if (notes != nullptr) {
         if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
-          notes->odd_escape_bytes[notes->odd_escapes] = byte;
+          notes->odd_escape_bytes[notes->odd_escapes] = static_cast<unsigned char>(value & 0xFF);
         }
         ++notes->odd_escapes;
       }
-      at += 4;
     }
     if (out != nullptr) {
-      out[stored] = byte;
+      out[stored] = static_cast<unsigned char>(value & 0xFF);
     }
     ++stored;
+    at += 4;
   }
   return stored;
 }
@@ -98,7 +168,7 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
   return SlotFate::Written;
 }
 
-SlotPlan plan_slot(const std::string& translated_text, const std::string& string_id_line,
+SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
                    const PartFileRoom& room, std::vector<unsigned char>& head) {
   SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0};
   if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length)) {

@@ -9,7 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/file_io.h"
@@ -20,7 +20,7 @@ constexpr std::uint32_t SLOT_FRAME_SIZE = 3;
 
 // Reads the string offset and the slot length, "%08X %08X"; false unless both
 // are read. Sets overlong, when given, if a number has more digits than are read.
-bool parse_string_id(const std::string& string_id_line, std::uint32_t& string_offset,
+bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offset,
                      std::uint32_t& slot_length, bool* overlong = nullptr);
 
 // What decoding a whole text met that the translator probably did not mean.
@@ -35,7 +35,7 @@ struct TextNotes {
 // Decodes the text up to its first zero byte, {XX} escapes giving the byte XX,
 // and stores at most limit bytes at out, stopping there. Gives the number of
 // bytes stored; with out null, only counts them. Fills notes when given.
-std::size_t decode_text(const std::string& translated_text, unsigned char* out, std::size_t limit,
+std::size_t decode_text(std::string_view translated_text, unsigned char* out, std::size_t limit,
                         TextNotes* notes = nullptr);
 
 // The part file that holds an entry's data, as it was when it was opened.
@@ -68,7 +68,7 @@ struct SlotPlan {
 // the string id, the slot's length, the fit of the text, the slot's place.
 // When the slot is to be written, head holds its bytes up to the closing 0x0D;
 // the rest of the slot is zero.
-SlotPlan plan_slot(const std::string& translated_text, const std::string& string_id_line,
+SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
                    const PartFileRoom& room, std::vector<unsigned char>& head);
 
 // Where the slot lies against its part file and the directory.

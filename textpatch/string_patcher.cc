@@ -6,15 +6,14 @@
 
 #include "platform/console.h"
 #include "platform/file_io.h"
-#include "platform/text_file.h"
 #include "textpatch/archive_directory.h"
 #include "textpatch/record_reader.h"
 #include "textpatch/slot.h"
 #include "textpatch/standard_output.h"
 
 bool patch_base_file(const std::string& name) {
-  TextInputFile base_file(name);
-  if (!base_file) {
+  BaseFile base_file;
+  if (!open_base_file(base_file, name)) {
     std::printf("Can't open base file %s\n", name.c_str());
     return true;
   }
@@ -35,27 +34,28 @@ bool patch_base_file(const std::string& name) {
   const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
 
   bool all_written = true;
-  // Kept from record to record, so that their memory is taken once.
-  std::string translated_text;
-  std::string string_id_line;
+  // Kept from record to record, so that its memory is taken once.
   std::vector<unsigned char> head;
-  while (!base_file.eof()) {
-    if (!read_record(base_file, translated_text, string_id_line, true)) {
+  BaseFileRecord record;
+  while (!base_file_ended(base_file)) {
+    if (!read_record(base_file, record, true)) {
       break;
     }
-    const SlotPlan plan = plan_slot(translated_text, string_id_line, room, head);
+    const std::string_view translated_text = record.translated_text;
+    const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, head);
     switch (plan.fate) {
       case SlotFate::BadStringId:
         std::printf("Error string id parameters parsing\nLine %d", static_cast<int>(lines_read));
         close_file(part_file);
-        base_file.close();
+        close_base_file(base_file);
         return all_written;
       case SlotFate::Short:
         break;
       case SlotFate::Overdraft:
-        std::printf("Overdraft!!! by %d\n%s\n%s\n",
+        // The text is shown up to its first zero byte.
+        std::printf("Overdraft!!! by %d\n%.*s\n%s\n",
                     static_cast<int>(translated_text.size() + SLOT_FRAME_SIZE - plan.slot_length),
-                    translated_text.c_str(), name.c_str());
+                    static_cast<int>(translated_text.size()), translated_text.data(), name.c_str());
         std::fflush(stdout);
         wait_for_key();
         break;
@@ -78,7 +78,7 @@ bool patch_base_file(const std::string& name) {
     }
   }
   close_file(part_file);
-  base_file.close();
+  close_base_file(base_file);
   std::printf("File %s\t Ok\n", name.c_str());
   return all_written;
 }
