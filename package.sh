@@ -10,7 +10,8 @@ for preset in package-windows-x86 package-windows-x64 package-linux; do
   echo "== $preset"
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j2
+  rm -f "build/$preset"/textpatch-tools-*
   (cd "build/$preset" && cpack -C Release >/dev/null)
-  cp "build/$preset"/textpatch-tools-*.zip "build/$preset"/textpatch-tools-*.tar.gz build/packages/ 2>/dev/null || true
+  mv "build/$preset"/textpatch-tools-* build/packages/
 done
 ls -l build/packages
