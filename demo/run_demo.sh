@@ -12,41 +12,10 @@ textcheck="$root/build/release/textcheck/textcheck"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-cp -R demo/sample/. "$scratch/"
+demo/make_sample_archive.sh "$scratch"
 cd "$scratch"
 
-# Little-endian 32-bit word.
-word() {
-  local v=$1
-  printf "\\x$(printf %02x $((v & 255)))\\x$(printf %02x $(((v >> 8) & 255)))"
-  printf "\\x$(printf %02x $(((v >> 16) & 255)))\\x$(printf %02x $(((v >> 24) & 255)))"
-}
-
-put() {  # file position bytes...
-  local file=$1 position=$2
-  shift 2
-  printf "$@" | dd of="$file" bs=1 seek="$position" conv=notrunc status=none
-}
-
-# The sample archive: a directory of 32 entries in bigfile.000, entries 0 and 1
-# in its sectors 1 and 2, entries 2 and 0x12 in bigfile.001 (sectors 76801, 76802).
-entry_count=32
-declare -A first_sector=([0]=1 [1]=2 [2]=76801 [18]=76802)
-{
-  word $entry_count
-  for ((i = 0; i < entry_count; i++)); do word 0; done
-  for ((i = 0; i < entry_count; i++)); do
-    word $i; word "${first_sector[$i]:-0}"; word 0; word 0
-  done
-} > bigfile.000
-truncate -s $((3 * 2048)) bigfile.000
-truncate -s $((3 * 2048)) bigfile.001
-put bigfile.000 $((2048 + 0x10)) '0\rOpen the door\r'
-put bigfile.000 $((2048 + 0x30)) '0\rClose the door\r'
-put bigfile.000 $((4096 + 0x00)) '0\r\nYou found a key.\r'
-put bigfile.001 $((2048 + 0x100)) '0\rSave game\r'
-put bigfile.001 $((4096 + 0x20)) '0\rLoad game\r'
-
+# The slots where make_sample_archive.sh put the original texts.
 slots=(
   "r\\00000000.bse bigfile.000 $((2048 + 0x10)) 24"
   "r\\00000000.bse bigfile.000 $((2048 + 0x30)) 24"
