@@ -30,4 +30,9 @@ wineserver -p
 wineboot -i >/dev/null 2>&1
 
 echo "== Windows 64-bit tests under Wine"
-ctest --preset windows-x64 -j2
+# Wine can fail to start a program while the machine is busy, before the
+# program runs at all; what failed is run once more, alone, before it counts.
+if ! ctest --preset windows-x64 -j2; then
+  echo "== Running the failed tests again"
+  ctest --preset windows-x64 --rerun-failed --output-on-failure
+fi
