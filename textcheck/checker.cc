@@ -24,8 +24,6 @@
 
 namespace {
 
-const char CHAR_TABLE_FILE_NAME[] = "pltab.txt";
-const char DIRECTORY_FILE_NAME[] = "bigfile.000";
 const char BASE_FILE_FOLDER[] = "r";
 constexpr std::size_t COMPARE_CHUNK = 0x10000;
 
@@ -115,27 +113,26 @@ void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
                              std::int32_t line) {
   bool seen[256] = {};
   std::string listed;
+  int count = 0;
   for (const char c : raw_text) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x80 && !seen[byte] && !char_table_converts(byte)) {
       seen[byte] = true;
       char hex[8];
-      std::snprintf(hex, sizeof hex, "%s0x%02X", listed.empty() ? "" : " ", byte);
+      std::snprintf(hex, sizeof hex, " 0x%02X", byte);
       listed += hex;
+      ++count;
     }
   }
-  if (!listed.empty()) {
-    report_problem(Severity::Warning, path, line,
-                   "the character table does not convert %s: textpatch writes %s as it stands",
-                   listed.find(' ') == std::string::npos ? ("the byte " + listed).c_str()
-                                                         : ("the bytes " + listed).c_str(),
-                   listed.find(' ') == std::string::npos ? "it" : "them");
+  if (count > 0) {
+    report_problem(
+        Severity::Warning, path, line,
+        "the character table does not convert the %s%s: textpatch writes %s as it stands",
+        count == 1 ? "byte" : "bytes", listed.c_str(), count == 1 ? "it" : "them");
   }
 }
 
-void check_text(const std::string& translated_text, const std::string& path, std::int32_t line) {
-  TextNotes notes;
-  decode_text(translated_text, nullptr, std::numeric_limits<std::size_t>::max(), &notes);
+void check_text(const TextNotes& notes, const std::string& path, std::int32_t line) {
   const std::size_t shown = std::min(notes.odd_escapes, sizeof notes.odd_escape_bytes);
   for (std::size_t i = 0; i < shown; ++i) {
     report_problem(Severity::Warning, path, line,
@@ -254,17 +251,15 @@ void check_base_file(Check& check, const std::string& name) {
       stopped = true;
       break;
     }
-    std::uint32_t offset = 0;
-    std::uint32_t length = 0;
-    bool overlong = false;
-    parse_string_id(string_id_line, offset, length, &overlong);
-    if (overlong) {
+    if (plan.overlong_number) {
       report_problem(Severity::Warning, path, id_line,
                      "a number of more than eight digits: textpatch reads only the first eight, "
                      "and the rest shifts into the slot length");
     }
+    TextNotes notes;
     const std::uint64_t bytes_used =
-        decode_text(text, nullptr, std::numeric_limits<std::size_t>::max()) + SLOT_FRAME_SIZE;
+        decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) +
+        SLOT_FRAME_SIZE;
     if (check.options.list) {
       list_slot(path, id_line, part_name, plan, bytes_used);
     }
@@ -275,7 +270,7 @@ void check_base_file(Check& check, const std::string& name) {
       continue;
     }
     check_unconverted_bytes(raw_text, path, text_line);
-    check_text(text, path, text_line);
+    check_text(notes, path, text_line);
     switch (plan.fate) {
       case SlotFate::Overdraft:
         report_problem(Severity::Error, path, text_line,

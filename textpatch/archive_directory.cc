@@ -12,8 +12,6 @@ ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
 
 namespace {
 
-const char DIRECTORY_FILE_NAME[] = "bigfile.000";
-
 bool read_exactly(FileHandle file, void* buffer, std::uint64_t size) {
   return read_file(file, buffer, static_cast<std::size_t>(size)) == static_cast<std::int64_t>(size);
 }

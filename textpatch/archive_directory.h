@@ -9,6 +9,9 @@
 #include <cstdint>
 #include <string>
 
+// bigfile.000, which holds the directory and is part file 0.
+constexpr char DIRECTORY_FILE_NAME[] = "bigfile.000";
+
 constexpr std::uint32_t SECTOR_SIZE = 2048;
 constexpr std::uint32_t SECTORS_PER_PART = 76800;
 

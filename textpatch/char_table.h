@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <string>
 
+// The table file that a run reads, in the working folder.
+constexpr char CHAR_TABLE_FILE_NAME[] = "pltab.txt";
+
 // Each row is NUL-terminated and zero after its line's end.
 struct CharTable {
   char replacement[257];

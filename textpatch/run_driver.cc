@@ -7,12 +7,6 @@
 #include "textpatch/char_table.h"
 #include "textpatch/string_patcher.h"
 
-namespace {
-
-const char CHAR_TABLE_FILE_NAME[] = "pltab.txt";
-
-}  // namespace
-
 int run_textpatch() {
   if (load_char_table(CHAR_TABLE_FILE_NAME) != 1) {
     std::printf("Can't open charTab\n");

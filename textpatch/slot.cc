@@ -170,8 +170,9 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
 
 SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
                    const PartFileRoom& room, std::vector<unsigned char>& head) {
-  SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0};
-  if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length)) {
+  SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0, false};
+  if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length,
+                       &plan.overlong_number)) {
     return plan;
   }
   plan.position = room.entry_position + plan.string_offset;

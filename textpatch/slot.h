@@ -62,6 +62,7 @@ struct SlotPlan {
   std::uint32_t string_offset;
   std::uint32_t slot_length;
   std::uint64_t position;  // in the part file
+  bool overlong_number;    // a number of the string id line has more digits than are read
 };
 
 // Decides what textpatch does with one record, in the order the run checks:
