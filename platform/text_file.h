@@ -94,6 +94,13 @@ constexpr std::uint64_t KEEP_NOTHING = UINT64_MAX;
 // those of the lines after it, stay in the buffer.
 TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from);
 
+// The line from begin up to the LF at end, both offsets into the buffer.
+inline TextLine whole_line(const TextLines& lines, std::size_t begin, std::size_t end) {
+  // The CR of a CR LF pair goes with the line end.
+  const std::size_t size = end - begin - (end > begin && lines.buffer[end - 1] == '\r' ? 1 : 0);
+  return {lines.buffer + begin, size, lines.buffer_position + begin};
+}
+
 inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
   const std::size_t begin = lines.next;
   const void* line_feed = lines.filled > begin
@@ -104,9 +111,7 @@ inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
   }
   const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
   lines.next = end + 1;
-  // The CR of a CR LF pair goes with the line end.
-  const std::size_t size = end - begin - (end > begin && lines.buffer[end - 1] == '\r' ? 1 : 0);
-  return {lines.buffer + begin, size, lines.buffer_position + begin};
+  return whole_line(lines, begin, end);
 }
 
 // The byte at a file position that the buffer still holds.

@@ -70,6 +70,17 @@ void gather(const TextLines& lines, SectionText& text, const TextLine& line) {
   text.end += 1 + line.size;
 }
 
+// Keeps a line of the translation or the string id; the other sections' lines
+// are dropped.
+void gather_into(Section section, const TextLines& lines, SectionText& translation,
+                 SectionText& string_id, const TextLine& line) {
+  if (section == TRANSLATION) {
+    gather(lines, translation, line);
+  } else if (section == STRING_ID) {
+    gather(lines, string_id, line);
+  }
+}
+
 std::string_view section_view(const BaseFile& file, const SectionText& text) {
   return {text_at(file.lines, text.begin), static_cast<std::size_t>(text.end - text.begin)};
 }
@@ -117,8 +128,7 @@ bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
         break;
       }
       const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - buffer);
-      line = {buffer + next, end - next - (end > next && buffer[end - 1] == '\r' ? 1 : 0),
-              lines.buffer_position + next};
+      line = whole_line(lines, next, end);
       next = end + 1;
       ++lines_read;
       ++file.line_count;
@@ -126,22 +136,14 @@ bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
         section_ended = true;
         break;
       }
-      if (section == TRANSLATION) {
-        gather(lines, translation, line);
-      } else if (section == STRING_ID) {
-        gather(lines, string_id, line);
-      }
+      gather_into(section, lines, translation, string_id, line);
     }
     lines.next = next;
     if (!section_ended) {
       // A line that runs past the bytes read, or the last line of the file.
       line = read_line(file);
       if (!ends_section(section, line)) {
-        if (section == TRANSLATION) {
-          gather(lines, translation, line);
-        } else if (section == STRING_ID) {
-          gather(lines, string_id, line);
-        }
+        gather_into(section, lines, translation, string_id, line);
         continue;
       }
     }
