@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "platform/descriptor_posix.h"
 #include "platform/native_path.h"
 
 namespace {
@@ -49,10 +50,14 @@ std::int64_t transfer_all(std::size_t size, TransferSome transfer_some) {
   return static_cast<std::int64_t>(done);
 }
 
-// A FIFO without a writer would hold a plain open forever. The flag is taken
-// off again so that reads and writes on what was opened wait as usual.
 int open_without_waiting(const std::string& path, int access_flags) {
-  const int fd = open(native_path(path).c_str(), access_flags | O_NONBLOCK | O_CLOEXEC);
+  return open_descriptor_at_once(native_path(path).c_str(), access_flags);
+}
+
+}  // namespace
+
+int open_descriptor_at_once(const char* path, int access_flags) {
+  const int fd = open(path, access_flags | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     return -1;
   }
@@ -63,8 +68,6 @@ int open_without_waiting(const std::string& path, int access_flags) {
   }
   return fd;
 }
-
-}  // namespace
 
 FileHandle open_file_for_reading(const std::string& path) {
   const int fd = open_without_waiting(path, O_RDONLY);

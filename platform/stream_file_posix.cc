@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/descriptor_posix.h"
+
 namespace {
 
 bool status_of(std::FILE* stream, struct stat& status) {
@@ -17,16 +19,11 @@ bool status_of(std::FILE* stream, struct stat& status) {
 
 std::FILE* open_stream_at_once(const char* path, const char* mode) {
   const int access = std::strchr(mode, '+') != nullptr ? O_RDWR : O_RDONLY;
-  // Without O_NONBLOCK, opening a FIFO for reading waits for a writer.
-  const int fd = open(path, access | O_NONBLOCK);
+  const int fd = open_descriptor_at_once(path, access);
   if (fd < 0) {
     return nullptr;
   }
-  const int flags = fcntl(fd, F_GETFL);
-  std::FILE* stream = nullptr;
-  if (flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0) {
-    stream = fdopen(fd, mode);
-  }
+  std::FILE* stream = fdopen(fd, mode);
   if (stream == nullptr) {
     close(fd);
   }
