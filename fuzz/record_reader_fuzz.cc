@@ -71,12 +71,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       check(record.string_id_line == expected.string_id_line);
       const PartFileRoom room = {1, 0x100000000ull, 0};
-      std::vector<unsigned char> head;
-      const SlotPlan plan = plan_slot(record.translated_text, record.string_id_line, room, head);
+      const SlotPlan plan =
+          plan_slot(record.translated_text, record.string_id_line, room, {nullptr, 0});
       if (plan.fate == SlotFate::BadStringId) {
         break;
       }
-      check(plan.fate != SlotFate::Written || head.size() <= plan.slot_length);
+      if (plan.fate == SlotFate::Written && plan.slot_length <= 0x10000) {
+        // The text and its frame fit in the slot.
+        std::vector<unsigned char> slot(plan.slot_length);
+        SlotBytes bytes = {record.translated_text, plan.slot_length};
+        check(make_slot_bytes(bytes, slot.data(), slot.size()) == plan.slot_length);
+        check(bytes.text_closed);
+      }
     }
     check(base_file_ended(base_file) == plain_file.stream.eof());
     close_base_file(base_file);

@@ -1,6 +1,7 @@
 // Slot building for any text, slot length and part-file size: the head never
 // runs past the slot, a slot that fits is framed as the format asks, and a
 // slot is written only where all of it lies inside its part file.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -22,8 +23,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   char string_id[32];
   std::snprintf(string_id, sizeof string_id, "%08X %08X", string_offset, slot_length);
   const PartFileRoom room = {1, part_size, 0};
-  std::vector<unsigned char> head;
-  const SlotPlan plan = plan_slot(text, string_id, room, head);
+  std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
+  const SlotImage image = {image_bytes.data(), image_bytes.size()};
+  const SlotPlan plan = plan_slot(text, string_id, room, image);
+  if (plan_slot(text, string_id, room, {nullptr, 0}).fate != plan.fate) {
+    std::abort();
+  }
   if ((plan.fate == SlotFate::Short) != (slot_length < SMALLEST_SLOT)) {
     std::abort();
   }
@@ -41,7 +46,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       (string_offset + std::uint64_t{slot_length} > part_size)) {
     std::abort();
   }
-  if (head.size() != needed || head[0] != 0x30 || head[1] != 0x0D || head.back() != 0x0D) {
+  // The slot made whole and made in pieces of a few bytes alike.
+  std::vector<unsigned char> slot(slot_length);
+  SlotBytes whole = {text, slot_length};
+  if (make_slot_bytes(whole, slot.data(), slot.size()) != slot_length ||
+      make_slot_bytes(whole, slot.data(), slot.size()) != 0) {
+    std::abort();
+  }
+  SlotBytes pieces = {text, slot_length};
+  const std::size_t piece_size = 1 + data[0] % 7;
+  std::vector<unsigned char> piece(piece_size);
+  for (std::size_t at = 0; at < slot_length;) {
+    const std::size_t made = make_slot_bytes(pieces, piece.data(), piece_size);
+    if (made == 0 || std::memcmp(piece.data(), slot.data() + at, made) != 0) {
+      std::abort();
+    }
+    at += made;
+  }
+  if (!plan.made_in_image || std::memcmp(image_bytes.data(), slot.data(), slot_length) != 0) {
+    std::abort();
+  }
+  const std::vector<unsigned char> head(slot.begin(), slot.begin() + static_cast<std::ptrdiff_t>(needed));
+  if (head[0] != 0x30 || head[1] != 0x0D || head.back() != 0x0D ||
+      std::any_of(slot.begin() + static_cast<std::ptrdiff_t>(needed), slot.end(),
+                  [](unsigned char byte) { return byte != 0; })) {
     std::abort();
   }
   const std::size_t text_length = std::strlen(text.c_str());

@@ -25,7 +25,6 @@
 namespace {
 
 const char BASE_FILE_FOLDER[] = "r";
-constexpr std::size_t COMPARE_CHUNK = 0x10000;
 
 struct CheckTotals {
   std::uint64_t base_files_read;
@@ -152,19 +151,18 @@ void check_text(const TextNotes& notes, const std::string& path, std::int32_t li
 
 // Compares the slot's place in the part file with the bytes the run would leave there.
 void compare_slot(Check& check, std::uint32_t slot, FileHandle part_file,
-                  const std::vector<unsigned char>& head, const SlotPlan& plan) {
-  static unsigned char held[COMPARE_CHUNK];
-  std::uint64_t done = 0;
-  while (done < plan.slot_length) {
-    const std::uint64_t left = plan.slot_length - done;
-    const std::size_t piece = left < COMPARE_CHUNK ? static_cast<std::size_t>(left) : COMPARE_CHUNK;
+                  std::string_view translated_text, const SlotPlan& plan, const SlotImage& image) {
+  static unsigned char held[SLOT_IMAGE_SIZE];
+  SlotBytes bytes = {translated_text, plan.slot_length};
+  for (std::uint64_t done = 0; done < plan.slot_length;) {
+    // A slot made whole while it was planned is compared from there.
+    const std::size_t piece =
+        plan.made_in_image ? plan.slot_length : make_slot_bytes(bytes, image.bytes, image.size);
     const std::int64_t got = read_file_at(part_file, plan.position + done, held, piece);
     const std::size_t valid = got > 0 ? static_cast<std::size_t>(got) : 0;
     for (std::size_t i = 0; i < piece; ++i) {
-      const std::uint64_t at = done + i;
-      const unsigned char wanted = at < head.size() ? head[static_cast<std::size_t>(at)] : 0;
-      if (i >= valid || held[i] != wanted) {
-        add_difference(check.ledger, slot, plan.position + at, plan.position + at + 1);
+      if (i >= valid || held[i] != image.bytes[i]) {
+        add_difference(check.ledger, slot, plan.position + done + i, plan.position + done + i + 1);
       }
     }
     done += piece;
@@ -222,7 +220,8 @@ void check_base_file(Check& check, const std::string& name) {
 
   // The translation as the run converts it; kept from record to record.
   std::string text;
-  std::vector<unsigned char> head;
+  static unsigned char image_bytes[SLOT_IMAGE_SIZE];
+  const SlotImage image = {image_bytes, sizeof image_bytes};
   BaseFileRecord record;
   bool stopped = false;
   while (!base_file_ended(base_file)) {
@@ -242,7 +241,7 @@ void check_base_file(Check& check, const std::string& name) {
     const std::int32_t id_line = numbers_line(record.string_id_line_number, string_id_line);
     text.assign(raw_text);
     remap_text(text);
-    const SlotPlan plan = plan_slot(text, string_id_line, room, head);
+    const SlotPlan plan = plan_slot(text, string_id_line, room, image);
     if (plan.fate == SlotFate::BadStringId) {
       report_problem(Severity::Error, path, id_line,
                      "the string id line does not hold two hexadecimal numbers: textpatch skips "
@@ -294,7 +293,7 @@ void check_base_file(Check& check, const std::string& name) {
             add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length,
                                     file_number, id_line, plan.string_offset, plan.slot_length});
         if (check.options.verify) {
-          compare_slot(check, slot, part_file, head, plan);
+          compare_slot(check, slot, part_file, text, plan, image);
         }
         break;
       }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/byte_scan.h"
 #include "platform/text_file.h"
 
 CharTable char_table;
@@ -90,24 +91,8 @@ void remap_bytes(char* text, std::size_t size) {
     remap_each_byte(text, size);
     return;
   }
-  constexpr std::uint64_t UPPER_BITS = 0x8080808080808080u;
-  if (size < 8) {
-    remap_each_byte(text, size);
-    return;
-  }
-  // The last eight bytes, read before any byte is changed, tell whether the
-  // bytes after the last whole word need looking at.
-  std::uint64_t last_word;
-  std::memcpy(&last_word, text + size - 8, sizeof last_word);
-  std::size_t at = 0;
-  for (; at + 8 <= size; at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text + at, sizeof word);
-    if ((word & UPPER_BITS) != 0) {
-      remap_each_byte(text + at, 8);
-    }
-  }
-  if (at < size && (last_word & UPPER_BITS) != 0) {
-    remap_each_byte(text + at, size - at);
-  }
+  // Only bytes from 0x80 up change: ASCII before the first of them is passed
+  // over quickly, and a translation that has one mostly has many.
+  const auto ascii = static_cast<std::size_t>(find_upper_byte(text, text + size) - text);
+  remap_each_byte(text + ascii, size - ascii);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "textpatch/archive_directory.h"
 #include "textpatch/hex_scanner.h"
 
@@ -11,11 +12,6 @@ namespace {
 
 constexpr unsigned char SLOT_MARK = 0x30;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
-
-// Slots up to this size go out in one write; longer ones take their zero fill
-// from it in pieces.
-constexpr std::size_t SLOT_BUFFER_SIZE = 0x10000;
-unsigned char slot_buffer[SLOT_BUFFER_SIZE];
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -44,17 +40,94 @@ bool is_hex_digit(char c) {
   return hex_digit_value(c) != NOT_HEX;
 }
 
-// Eight hexadecimal digits, as well-made string id lines give both numbers.
+// Eight hexadecimal digits, as well-made string id lines give both numbers,
+// read as one word: a byte at a time costs more than the rest of the line.
 bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
-  std::uint32_t number = 0;
-  unsigned seen = 0;
-  for (int i = 0; i < 8; ++i) {
-    const unsigned digit = hex_digit_value(digits[i]);
-    seen |= digit;
-    number = (number << 4) | (digit & 0xF);
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGH_BITS = 0x80 * ONES;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, digits, sizeof bytes);
+  // With every byte below 0x80, these sums carry into no other byte: each
+  // sets a byte's high bit when the byte is at least the character named.
+  const std::uint64_t folded = bytes | 0x20 * ONES;
+  const std::uint64_t decimal = (bytes + (0x80 - '0') * ONES) & ~(bytes + (0x80 - '9' - 1) * ONES);
+  const std::uint64_t letter = (folded + (0x80 - 'a') * ONES) & ~(folded + (0x80 - 'f' - 1) * ONES);
+  if ((bytes & HIGH_BITS) != 0 || ((decimal | letter) & HIGH_BITS) != HIGH_BITS) {
+    return false;
   }
-  value = number;
-  return (seen & NOT_HEX) == 0;
+  // A letter's low four bits are one to six: nine more gives its value.
+  const std::uint64_t nibbles = (bytes & 0x0F * ONES) + ((bytes >> 6) & ONES) * 9;
+  // The first character is the most significant digit and the lowest byte.
+  const std::uint64_t pairs =
+      ((nibbles & 0x000F000F000F000Fu) << 4) | ((nibbles >> 8) & 0x000F000F000F000Fu);
+  const std::uint64_t quads =
+      ((pairs & 0x000000FF000000FFu) << 8) | ((pairs >> 16) & 0x000000FF000000FFu);
+  value = static_cast<std::uint32_t>((quads & 0xFFFF) << 16 | ((quads >> 32) & 0xFFFF));
+  return true;
+}
+
+// Decodes a text from at on, as decode_text does, storing at most limit bytes
+// at out, or only counting them when out is null. at moves on, to the text's
+// size once it is all decoded.
+std::size_t decode_from(std::string_view translated_text, std::size_t& at, unsigned char* out,
+                        std::size_t limit, TextNotes* notes) {
+  const char* text = translated_text.data();
+  const std::size_t size = translated_text.size();
+  std::size_t stored = 0;
+  while (at < size && stored < limit) {
+    const auto run_end =
+        static_cast<std::size_t>(find_brace_or_zero(text + at, text + size) - text);
+    if (run_end > at) {
+      // The characters up to the next brace stand for themselves.
+      const std::size_t run = run_end - at < limit - stored ? run_end - at : limit - stored;
+      if (out != nullptr) {
+        std::memcpy(out + stored, text + at, run);
+      }
+      stored += run;
+      at += run;
+      continue;
+    }
+    if (text[at] == '\0') {
+      at = size;  // the text ends at its first zero byte
+      break;
+    }
+    // An escape is four characters, {XX}; its closing character is not looked at,
+    // but a zero byte there ends the text all the same.
+    // Two digits read as "%02X" reads them; anything else goes through the scanner.
+    std::uint32_t value = 0;
+    std::size_t text_size = size;
+    const unsigned high = at + 2 < size ? hex_digit_value(text[at + 1]) : NOT_HEX;
+    const unsigned low = at + 2 < size ? hex_digit_value(text[at + 2]) : NOT_HEX;
+    if (((high | low) & NOT_HEX) == 0) {
+      value = high << 4 | low;
+      if (at + 3 < size && text[at + 3] == '\0') {
+        text_size = at + 3;
+      }
+    } else {
+      // The digits are read only from the text before its first zero byte.
+      const void* zero = std::memchr(text + at, '\0', size - at);
+      if (zero != nullptr) {
+        text_size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
+      }
+      std::string_view digits(text + at + 1, text_size - at - 1);
+      scan_hex(digits, 2, value);
+      if (notes != nullptr) {
+        if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
+          notes->odd_escape_bytes[notes->odd_escapes] = static_cast<unsigned char>(value & 0xFF);
+        }
+        ++notes->odd_escapes;
+      }
+    }
+    if (out != nullptr) {
+      out[stored] = static_cast<unsigned char>(value & 0xFF);
+    }
+    ++stored;
+    at += 4;
+    if (at >= text_size) {
+      at = size;
+    }
+  }
+  return stored;
 }
 
 }  // namespace
@@ -97,57 +170,12 @@ bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offs
 
 std::size_t decode_text(std::string_view translated_text, unsigned char* out, std::size_t limit,
                         TextNotes* notes) {
-  const char* text = translated_text.data();
-  // The text ends at its first zero byte, also where an escape steps over it.
-  const void* zero = std::memchr(text, '\0', translated_text.size());
-  const std::size_t text_size =
-      zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text)
-                      : translated_text.size();
   if (notes != nullptr) {
     *notes = {};
-    notes->zero_byte = text_size < translated_text.size();
+    notes->zero_byte = std::memchr(translated_text.data(), '\0', translated_text.size()) != nullptr;
   }
   std::size_t at = 0;
-  std::size_t stored = 0;
-  while (at < text_size && stored < limit) {
-    if (text[at] != '{') {
-      // The characters up to the next brace stand for themselves.
-      const void* brace = std::memchr(text + at, '{', text_size - at);
-      const std::size_t run_end =
-          brace != nullptr ? static_cast<std::size_t>(static_cast<const char*>(brace) - text)
-                           : text_size;
-      const std::size_t run = run_end - at < limit - stored ? run_end - at : limit - stored;
-      if (out != nullptr) {
-        std::memcpy(out + stored, text + at, run);
-      }
-      stored += run;
-      at += run;
-      continue;
-    }
-    // An escape is four characters, {XX}; its closing character is not looked at.
-    // Two digits read as "%02X" reads them; anything else goes through the scanner.
-    std::uint32_t value = 0;
-    const unsigned high = at + 2 < text_size ? hex_digit_value(text[at + 1]) : NOT_HEX;
-    const unsigned low = at + 2 < text_size ? hex_digit_value(text[at + 2]) : NOT_HEX;
-    if (((high | low) & NOT_HEX) == 0) {
-      value = high << 4 | low;
-    } else {
-      std::string_view digits(text + at + 1, text_size - at - 1);
-      scan_hex(digits, 2, value);
-      if (notes != nullptr) {
-        if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
-          notes->odd_escape_bytes[notes->odd_escapes] = static_cast<unsigned char>(value & 0xFF);
-        }
-        ++notes->odd_escapes;
-      }
-    }
-    if (out != nullptr) {
-      out[stored] = static_cast<unsigned char>(value & 0xFF);
-    }
-    ++stored;
-    at += 4;
-  }
-  return stored;
+  return decode_from(translated_text, at, out, limit, notes);
 }
 
 std::uint64_t part_file_room(FileHandle part_file) {
@@ -169,8 +197,8 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
 }
 
 SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
-                   const PartFileRoom& room, std::vector<unsigned char>& head) {
-  SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0, false};
+                   const PartFileRoom& room, const SlotImage& image) {
+  SlotPlan plan = {SlotFate::BadStringId, 0, 0, 0, false, false};
   if (!parse_string_id(string_id_line, plan.string_offset, plan.slot_length,
                        &plan.overlong_number)) {
     return plan;
@@ -180,47 +208,68 @@ SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_
     plan.fate = SlotFate::Short;
     return plan;
   }
-  // The text can't decode to more bytes than it has characters, so the head
-  // never needs more than that, whatever the slot's length.
+  // The text can't decode to more bytes than it has characters: one shorter
+  // than the room for it always fits.
   const std::size_t text_room = plan.slot_length - 2;
   const std::size_t limit = translated_text.size() < text_room ? translated_text.size() : text_room;
-  head.resize(limit + SLOT_FRAME_SIZE);
-  const std::size_t text_size = decode_text(translated_text, head.data() + 2, limit);
-  if (text_size == text_room) {
+  if (plan.slot_length <= image.size) {
+    const std::size_t text_size = decode_text(translated_text, image.bytes + 2, limit);
+    if (text_size == text_room) {
+      plan.fate = SlotFate::Overdraft;
+      return plan;
+    }
+    image.bytes[0] = SLOT_MARK;
+    image.bytes[1] = CARRIAGE_RETURN;
+    image.bytes[2 + text_size] = CARRIAGE_RETURN;
+    std::memset(image.bytes + text_size + SLOT_FRAME_SIZE, 0,
+                plan.slot_length - text_size - SLOT_FRAME_SIZE);
+    plan.made_in_image = true;
+  } else if (limit == text_room && decode_text(translated_text, nullptr, limit) == text_room) {
     plan.fate = SlotFate::Overdraft;
     return plan;
   }
   plan.fate = place_slot(room, plan.position, plan.slot_length);
-  head[0] = SLOT_MARK;
-  head[1] = CARRIAGE_RETURN;
-  head[2 + text_size] = CARRIAGE_RETURN;
-  head.resize(text_size + SLOT_FRAME_SIZE);
   return plan;
 }
 
-bool write_slot(FileHandle part_file, std::uint64_t position,
-                const std::vector<unsigned char>& head, std::uint32_t slot_length) {
-  if (slot_length <= SLOT_BUFFER_SIZE) {
-    std::memcpy(slot_buffer, head.data(), head.size());
-    std::memset(slot_buffer + head.size(), 0, slot_length - head.size());
-    return write_file_at(part_file, position, slot_buffer, slot_length) ==
-           static_cast<std::int64_t>(slot_length);
+std::size_t make_slot_bytes(SlotBytes& slot, unsigned char* out, std::size_t room) {
+  const std::uint64_t left = slot.slot_length - slot.made;
+  const std::size_t count = left < room ? static_cast<std::size_t>(left) : room;
+  std::size_t made = 0;
+  for (; made < count && slot.made + made < 2; ++made) {
+    out[made] = slot.made + made == 0 ? SLOT_MARK : CARRIAGE_RETURN;
   }
-  if (write_file_at(part_file, position, head.data(), head.size()) !=
-      static_cast<std::int64_t>(head.size())) {
-    return false;
+  if (!slot.text_closed) {
+    made += decode_from(slot.translated_text, slot.text_at, out + made, count - made, nullptr);
+    if (slot.text_at >= slot.translated_text.size() && made < count) {
+      out[made++] = CARRIAGE_RETURN;
+      slot.text_closed = true;
+    }
   }
-  std::memset(slot_buffer, 0, SLOT_BUFFER_SIZE);
-  std::uint64_t done = head.size();
-  while (done < slot_length) {
-    const std::uint64_t left = slot_length - done;
-    const std::size_t piece =
-        left < SLOT_BUFFER_SIZE ? static_cast<std::size_t>(left) : SLOT_BUFFER_SIZE;
-    if (write_file_at(part_file, position + done, slot_buffer, piece) !=
+  if (slot.text_closed) {
+    std::memset(out + made, 0, count - made);
+    made = count;
+  }
+  slot.made += made;
+  return made;
+}
+
+bool write_slot(FileHandle part_file, const SlotPlan& plan, std::string_view translated_text,
+                const SlotImage& image) {
+  if (plan.made_in_image) {
+    return write_file_at(part_file, plan.position, image.bytes, plan.slot_length) ==
+           static_cast<std::int64_t>(plan.slot_length);
+  }
+  SlotBytes slot = {translated_text, plan.slot_length};
+  for (;;) {
+    const std::uint64_t done = slot.made;
+    const std::size_t piece = make_slot_bytes(slot, image.bytes, image.size);
+    if (piece == 0) {
+      return true;
+    }
+    if (write_file_at(part_file, plan.position + done, image.bytes, piece) !=
         static_cast<std::int64_t>(piece)) {
       return false;
     }
-    done += piece;
   }
-  return true;
 }

@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 #include "platform/file_io.h"
 
@@ -63,21 +62,47 @@ struct SlotPlan {
   std::uint32_t slot_length;
   std::uint64_t position;  // in the part file
   bool overlong_number;    // a number of the string id line has more digits than are read
+  bool made_in_image;      // the slot's bytes are made in the image given to plan_slot
 };
+
+// Room for the bytes of a whole slot. A slot that fits in it is decoded once,
+// while it is planned, and written or compared from there.
+struct SlotImage {
+  unsigned char* bytes;
+  std::size_t size;
+};
+
+// The size of image that textpatch and textcheck give: slots up to it go out
+// in one write.
+constexpr std::size_t SLOT_IMAGE_SIZE = 0x10000;
 
 // Decides what textpatch does with one record, in the order the run checks:
 // the string id, the slot's length, the fit of the text, the slot's place.
-// When the slot is to be written, head holds its bytes up to the closing 0x0D;
-// the rest of the slot is zero.
+// A slot whose text fits and that fits in the image is made there whole.
 SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
-                   const PartFileRoom& room, std::vector<unsigned char>& head);
+                   const PartFileRoom& room, const SlotImage& image);
 
 // Where the slot lies against its part file and the directory.
 SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint32_t slot_length);
 
-// Writes the head and then zero fill up to slot_length, without a buffer of the
-// slot's size. Gives false when the slot could not be written whole.
-bool write_slot(FileHandle part_file, std::uint64_t position,
-                const std::vector<unsigned char>& head, std::uint32_t slot_length);
+// The bytes of a slot whose text fits, made in pieces of any size, so that no
+// slot needs memory of its own length.
+struct SlotBytes {
+  std::string_view translated_text;
+  std::uint32_t slot_length;
+  std::size_t text_at = 0;   // where decoding goes on
+  std::uint64_t made = 0;    // bytes of the slot made so far
+  bool text_closed = false;  // the 0x0D behind the text is made
+};
+
+// Puts the slot's next bytes at out, as many as room takes; gives how many,
+// 0 once the whole slot is made.
+std::size_t make_slot_bytes(SlotBytes& slot, unsigned char* out, std::size_t room);
+
+// Writes the slot of a text that fits: from the image when it was made there,
+// else made in pieces of the image's size. Gives false when the slot could not
+// be written whole.
+bool write_slot(FileHandle part_file, const SlotPlan& plan, std::string_view translated_text,
+                const SlotImage& image);
 
 #endif  // TEXTPATCH_SLOT_H_

@@ -23,22 +23,42 @@ struct Decoded {
   bool fits;
 };
 
+// An image too small for any slot: slots are planned without decoding into it.
+const SlotImage NO_IMAGE = {nullptr, 0};
+
 std::string string_id(std::uint32_t offset, std::uint32_t length) {
   char line[32];
   std::snprintf(line, sizeof line, "%08X %08X", offset, length);
   return line;
 }
 
-// The slot as textpatch would write it into a part file with room for it.
+// The slot's bytes made in pieces of the given size.
+std::string make_slot(const std::string& text, std::uint32_t slot_length, std::size_t piece) {
+  SlotBytes bytes = {text, slot_length};
+  std::string slot;
+  std::vector<unsigned char> out(piece);
+  while (const std::size_t made = make_slot_bytes(bytes, out.data(), piece)) {
+    slot.append(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(made));
+  }
+  return slot;
+}
+
+// The slot as textpatch would write it into a part file with room for it,
+// made in one piece and a byte at a time alike.
 Decoded decode(const std::string& text, std::uint32_t slot_length) {
   const PartFileRoom room = {1, 0x100000000ull, 0};
-  std::vector<unsigned char> head;
-  const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, head);
+  std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
+  const SlotImage image = {image_bytes.data(), image_bytes.size()};
+  const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, image);
+  // A slot too long for the image is planned without it, to the same fate.
+  EXPECT_EQ(plan_slot(text, string_id(0, slot_length), room, NO_IMAGE).fate, plan.fate);
   if (plan.fate != SlotFate::Written) {
     return {"", false};
   }
-  std::string slot(head.begin(), head.end());
-  slot.resize(slot_length, '\0');
+  EXPECT_TRUE(plan.made_in_image);
+  const std::string slot(reinterpret_cast<const char*>(image_bytes.data()), slot_length);
+  EXPECT_EQ(make_slot(text, slot_length, slot_length), slot) << "made in one piece";
+  EXPECT_EQ(make_slot(text, slot_length, 1), slot) << "made a byte at a time";
   return {slot, true};
 }
 
@@ -85,9 +105,9 @@ TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
       {"{00}{00}", 4},
   };
   const PartFileRoom room = {1, 0x100000000ull, 0};
-  std::vector<unsigned char> head;
   for (const auto& c : cases) {
-    EXPECT_EQ(plan_slot(c.text, string_id(0, c.slot_length), room, head).fate, SlotFate::Overdraft)
+    EXPECT_EQ(plan_slot(c.text, string_id(0, c.slot_length), room, NO_IMAGE).fate,
+              SlotFate::Overdraft)
         << c.text << " in " << c.slot_length;
   }
 }
@@ -134,9 +154,8 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
        SlotFate::Written,
        0x1095F7FFFull},
   };
-  std::vector<unsigned char> head;
   for (const auto& c : cases) {
-    const SlotPlan plan = plan_slot(c.text, c.string_id, c.room, head);
+    const SlotPlan plan = plan_slot(c.text, c.string_id, c.room, NO_IMAGE);
     EXPECT_EQ(plan.fate, c.fate) << c.what;
     EXPECT_EQ(plan.position, c.position) << c.what;
   }
@@ -183,24 +202,47 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
 
 }  // namespace
 
-TEST(WriteSlot, WritesTheHeadAndZeroFillOfAnyLength) {
+TEST(WriteSlot, WritesTheTextAndZeroFillOfAnyLength) {
+  const PartFileRoom room = {1, 0x30000, 0};
   TestFolder folder;
   const std::string path = folder.file("part");
-  for (const std::uint32_t slot_length : {6u, 0x10000u, 0x10001u, 0x25003u}) {
+  // A text that runs over a piece of the write: its escapes and its closing
+  // 0x0D fall on either side of the piece's end.
+  const std::string long_text = std::string(0xFFFC, 'x') + "{41}{42}y";
+  const struct {
+    std::string text;
+    std::uint32_t slot_length;
+  } cases[] = {{"hi", 6},           {"hi", 0x10000},      {"hi", 0x10001},
+               {"hi", 0x25003},     {long_text, 0x10005}, {long_text, 0x10006},
+               {long_text, 0x25003}};
+  for (const auto& c : cases) {
     write_file_bytes(path, std::string(0x30000, '\xAA'));
     const FileHandle part = open_existing_file(path, FileAccess::ReadWrite);
     ASSERT_NE(part, INVALID_FILE_HANDLE);
-    const std::vector<unsigned char> head = {0x30, 0x0D, 'h', 'i', 0x0D};
-    EXPECT_TRUE(write_slot(part, 3, head, slot_length)) << slot_length;
+    // Written from the image where the slot fits in it, else in pieces.
+    std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
+    const SlotImage image = {image_bytes.data(), image_bytes.size()};
+    const SlotPlan plan = plan_slot(c.text, string_id(3, c.slot_length), room, image);
+    ASSERT_EQ(plan.fate, SlotFate::Written);
+    EXPECT_EQ(plan.made_in_image, c.slot_length <= SLOT_IMAGE_SIZE);
+    EXPECT_TRUE(write_slot(part, plan, c.text, image)) << c.slot_length;
     close_file(part);
+    std::string head = "\x30\x0D" + c.text + "\x0D";
+    if (c.text.size() > 2) {
+      head = "\x30\x0D" + std::string(0xFFFC, 'x') + "ABy\x0D";
+    }
     std::string expected(0x30000, '\xAA');
-    expected.replace(3, slot_length, std::string(slot_length, '\0'));
-    expected.replace(3, head.size(), std::string(head.begin(), head.end()));
-    EXPECT_EQ(read_file_bytes(path), expected) << slot_length;
+    expected.replace(3, c.slot_length, std::string(c.slot_length, '\0'));
+    expected.replace(3, head.size(), head);
+    EXPECT_EQ(read_file_bytes(path), expected) << c.slot_length;
   }
   const FileHandle read_only = open_existing_file(path, FileAccess::Read);
   ASSERT_NE(read_only, INVALID_FILE_HANDLE);
-  EXPECT_FALSE(write_slot(read_only, 0, {0x30, 0x0D, 0x0D}, 4)) << "a refused write is reported";
-  EXPECT_FALSE(write_slot(read_only, 0, {0x30, 0x0D, 0x0D}, 0x20000));
+  std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
+  const SlotImage image = {image_bytes.data(), image_bytes.size()};
+  for (const std::uint32_t slot_length : {4u, 0x20000u}) {
+    const SlotPlan plan = plan_slot("", string_id(0, slot_length), room, image);
+    EXPECT_FALSE(write_slot(read_only, plan, "", image)) << "a refused write is reported";
+  }
   close_file(read_only);
 }

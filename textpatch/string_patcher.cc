@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -11,7 +10,14 @@
 #include "textpatch/slot.h"
 #include "textpatch/standard_output.h"
 
+namespace {
+
+unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
+
+}  // namespace
+
 bool patch_base_file(const std::string& name) {
+  const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
   BaseFile base_file;
   if (!open_base_file(base_file, name)) {
     std::printf("Can't open base file %s\n", name.c_str());
@@ -34,15 +40,13 @@ bool patch_base_file(const std::string& name) {
   const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
 
   bool all_written = true;
-  // Kept from record to record, so that its memory is taken once.
-  std::vector<unsigned char> head;
   BaseFileRecord record;
   while (!base_file_ended(base_file)) {
     if (!read_record(base_file, record, true)) {
       break;
     }
     const std::string_view translated_text = record.translated_text;
-    const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, head);
+    const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, image);
     switch (plan.fate) {
       case SlotFate::BadStringId:
         std::printf("Error string id parameters parsing\nLine %d", static_cast<int>(lines_read));
@@ -70,7 +74,7 @@ bool patch_base_file(const std::string& name) {
         all_written = false;
         break;
       case SlotFate::Written:
-        if (!write_slot(part_file, plan.position, head, plan.slot_length)) {
+        if (!write_slot(part_file, plan, translated_text, image)) {
           std::printf("Can't write file %s\n", part_name.c_str());
           all_written = false;
         }

@@ -1,0 +1,87 @@
+#include "platform/byte_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Search = const char* (*)(const char*, const char*);
+
+struct SearchCase {
+  const char* what;
+  std::string bytes;
+  std::size_t begin;
+  std::size_t end;
+  std::size_t found;  // an offset into bytes; end when none
+};
+
+// Each search of every way this build has, at every length around a step of
+// sixteen bytes: a hit in a whole step, in the overlapping last step, right
+// before the range's end, and bytes just outside the range left alone.
+void expect_finds(Search search, const SearchCase& c) {
+  const char* data = c.bytes.data();
+  EXPECT_EQ(search(data + c.begin, data + c.end) - data, static_cast<std::ptrdiff_t>(c.found))
+      << c.what;
+}
+
+std::string filler(std::size_t size) {
+  return std::string(size, 'a');
+}
+
+std::vector<SearchCase> brace_cases() {
+  std::vector<SearchCase> cases = {
+      {"empty", "", 0, 0, 0},
+      {"none, short", "abc", 0, 3, 3},
+      {"brace", "ab{c", 0, 4, 2},
+      {"zero byte", std::string("ab\0c", 4), 0, 4, 2},
+      {"first of both", std::string("x\0y{", 4), 0, 4, 1},
+      {"brace just past the end", "abc{", 0, 3, 3},
+  };
+  for (std::size_t size : {15u, 16u, 17u, 31u, 32u, 33u, 40u}) {
+    for (std::size_t at : {std::size_t{0}, size / 2, size - 1}) {
+      std::string bytes = "{" + filler(size) + "{";
+      bytes[1 + at] = '{';
+      cases.push_back({"brace in a longer range", bytes, 1, 1 + size, 1 + at});
+    }
+    cases.push_back({"none in a longer range, braces around it", "{" + filler(size) + "{", 1,
+                     1 + size, 1 + size});
+  }
+  return cases;
+}
+
+std::vector<SearchCase> upper_cases() {
+  std::vector<SearchCase> cases = {
+      {"empty", "", 0, 0, 0},
+      {"none, short", "abc", 0, 3, 3},
+      {"upper byte", "ab\xC0", 0, 3, 2},
+  };
+  for (std::size_t size : {15u, 16u, 17u, 33u}) {
+    for (std::size_t at : {std::size_t{0}, size - 1}) {
+      std::string bytes = "\xFF" + filler(size) + "\x80";
+      bytes[1 + at] = '\x9A';
+      cases.push_back({"upper byte in a longer range", bytes, 1, 1 + size, 1 + at});
+    }
+    cases.push_back(
+        {"none in a longer range", "\xFF" + filler(size) + "\x80", 1, 1 + size, 1 + size});
+  }
+  return cases;
+}
+
+TEST(ByteScan, FindsTheFirstBraceOrZeroByte) {
+  for (const SearchCase& c : brace_cases()) {
+    expect_finds(byte_scan_portable::find_brace_or_zero, c);
+    expect_finds(find_brace_or_zero, c);
+  }
+}
+
+TEST(ByteScan, FindsTheFirstUpperByte) {
+  for (const SearchCase& c : upper_cases()) {
+    expect_finds(byte_scan_portable::find_upper_byte, c);
+    expect_finds(find_upper_byte, c);
+  }
+}
+
+}  // namespace
