@@ -154,10 +154,12 @@ void compare_slot(Check& check, std::uint32_t slot, FileHandle part_file,
                   std::string_view translated_text, const SlotPlan& plan, const SlotImage& image) {
   static unsigned char held[SLOT_IMAGE_SIZE];
   SlotBytes bytes = {translated_text, plan.slot_length};
-  for (std::uint64_t done = 0; done < plan.slot_length;) {
-    // A slot made whole while it was planned is compared from there.
-    const std::size_t piece =
-        plan.made_in_image ? plan.slot_length : make_slot_bytes(bytes, image.bytes, image.size);
+  for (;;) {
+    const std::uint64_t done = bytes.made;
+    const std::size_t piece = next_slot_piece(plan, bytes, image);
+    if (piece == 0) {
+      break;
+    }
     const std::int64_t got = read_file_at(part_file, plan.position + done, held, piece);
     const std::size_t valid = got > 0 ? static_cast<std::size_t>(got) : 0;
     for (std::size_t i = 0; i < piece; ++i) {
@@ -165,7 +167,6 @@ void compare_slot(Check& check, std::uint32_t slot, FileHandle part_file,
         add_difference(check.ledger, slot, plan.position + done + i, plan.position + done + i + 1);
       }
     }
-    done += piece;
   }
 }
 

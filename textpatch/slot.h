@@ -99,9 +99,13 @@ struct SlotBytes {
 // 0 once the whole slot is made.
 std::size_t make_slot_bytes(SlotBytes& slot, unsigned char* out, std::size_t room);
 
-// Writes the slot of a text that fits: from the image when it was made there,
-// else made in pieces of the image's size. Gives false when the slot could not
-// be written whole.
+// The slot's next piece, in the image: the whole slot at once when plan_slot
+// made it there, else as much as the image takes. Gives its size, 0 once the
+// whole slot is given.
+std::size_t next_slot_piece(const SlotPlan& plan, SlotBytes& slot, const SlotImage& image);
+
+// Writes the slot of a text that fits, piece by piece as next_slot_piece gives it. Gives false when
+// the slot could not be written whole.
 bool write_slot(FileHandle part_file, const SlotPlan& plan, std::string_view translated_text,
                 const SlotImage& image);
 

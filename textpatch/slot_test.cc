@@ -105,10 +105,15 @@ TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
       {"{00}{00}", 4},
   };
   const PartFileRoom room = {1, 0x100000000ull, 0};
+  std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
+  const SlotImage image = {image_bytes.data(), image_bytes.size()};
   for (const auto& c : cases) {
-    EXPECT_EQ(plan_slot(c.text, string_id(0, c.slot_length), room, NO_IMAGE).fate,
-              SlotFate::Overdraft)
-        << c.text << " in " << c.slot_length;
+    // Told by decoding into the image and by counting alike.
+    for (const SlotImage& given : {image, NO_IMAGE}) {
+      EXPECT_EQ(plan_slot(c.text, string_id(0, c.slot_length), room, given).fate,
+                SlotFate::Overdraft)
+          << c.text << " in " << c.slot_length;
+    }
   }
 }
 
