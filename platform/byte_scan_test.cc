@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,28 @@ TEST(ByteScan, FindsTheFirstUpperByte) {
     expect_finds(byte_scan_portable::find_upper_byte, c);
     expect_finds(find_upper_byte, c);
   }
+}
+
+// Every byte of a block, LF or not, in each position, with bytes around a LF
+// that differ from it in one bit or in the high bit only.
+TEST(ByteScan, MarksTheLineFeedsOfABlock) {
+  const char others[] = {'\x0B', '\x08', '\x8A', '\x00', '\xFF', '\r'};
+  for (std::size_t at = 0; at < LINE_FEED_BLOCK; ++at) {
+    for (char other : others) {
+      std::string block(LINE_FEED_BLOCK, other);
+      block[at] = '\n';
+      block[LINE_FEED_BLOCK - 1 - at] = '\n';
+      const std::uint64_t expected = std::uint64_t{1} << at | std::uint64_t{1}
+                                                                  << (LINE_FEED_BLOCK - 1 - at);
+      EXPECT_EQ(byte_scan_portable::line_feed_mask(block.data()), expected) << at;
+      EXPECT_EQ(line_feed_mask(block.data()), expected) << at;
+    }
+  }
+  const std::string none(LINE_FEED_BLOCK, '\x8A');
+  EXPECT_EQ(line_feed_mask(none.data()), 0u);
+  const std::string all(LINE_FEED_BLOCK, '\n');
+  EXPECT_EQ(byte_scan_portable::line_feed_mask(all.data()), ~std::uint64_t{0});
+  EXPECT_EQ(line_feed_mask(all.data()), ~std::uint64_t{0});
 }
 
 }  // namespace

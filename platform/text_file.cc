@@ -117,7 +117,9 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
   if (lines.capacity != buffer_size) {
     std::free(lines.buffer);
     lines.capacity = 0;
-    lines.buffer = static_cast<char*>(std::malloc(buffer_size));
+    lines.buffer = buffer_size <= SIZE_MAX - LINE_FEED_BLOCK
+                       ? static_cast<char*>(std::malloc(buffer_size + LINE_FEED_BLOCK))
+                       : nullptr;
     if (lines.buffer == nullptr) {
       close_file(file);
       return false;
@@ -126,6 +128,7 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
   }
   lines.file = file;
   lines.file_ended = false;
+  lines.carriage_returns_read = false;
   lines.ended = false;
   return true;
 }
@@ -163,9 +166,10 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
   if (lines.filled == lines.capacity) {
     // A line longer than the buffer. When no room for it can be had, the
     // file ends here, as a failed read ends it.
-    char* grown = lines.capacity <= SIZE_MAX / 2
-                      ? static_cast<char*>(std::realloc(lines.buffer, lines.capacity * 2))
-                      : nullptr;
+    char* grown =
+        lines.capacity <= (SIZE_MAX - LINE_FEED_BLOCK) / 2
+            ? static_cast<char*>(std::realloc(lines.buffer, lines.capacity * 2 + LINE_FEED_BLOCK))
+            : nullptr;
     if (grown == nullptr) {
       lines.file_ended = true;
       return drop;
@@ -186,7 +190,13 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
                                      (lines.buffer + lines.filled));
     lines.file_ended = true;
   }
+  if (!lines.carriage_returns_read) {
+    lines.carriage_returns_read = std::memchr(lines.buffer + lines.filled, '\r', count) != nullptr;
+  }
   lines.filled += count;
+  // A scan of a block that begins before filled reads up to a block behind it:
+  // those bytes are set, whatever they held.
+  std::memset(lines.buffer + lines.filled, 0, LINE_FEED_BLOCK);
   return drop;
 }
 

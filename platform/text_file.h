@@ -11,6 +11,7 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/byte_scan.h"
 #include "platform/file_io.h"
 
 class TextModeBuffer : public std::streambuf {
@@ -59,12 +60,14 @@ struct TextLines {
   ~TextLines();
 
   FileHandle file = INVALID_FILE_HANDLE;
+  // capacity bytes, and room for a block's scan behind them.
   char* buffer = nullptr;
   std::size_t capacity = 0;
   std::uint64_t buffer_position = 0;  // where buffer[0] lies in the file
   std::size_t next = 0;               // where the next line begins in the buffer
   std::size_t filled = 0;
-  bool file_ended = false;  // the file gives no more bytes
+  bool file_ended = false;             // the file gives no more bytes
+  bool carriage_returns_read = false;  // some byte read since the open is a CR
   // Set by the read that met the end of the file, as a stream's end-of-file state.
   bool ended = false;
 };
@@ -112,6 +115,36 @@ inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
   const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
   lines.next = end + 1;
   return whole_line(lines, begin, end);
+}
+
+// Finds the LFs of the bytes read in turn, from an offset into the buffer on,
+// a block of bytes at a time. Valid until the buffer's bytes move or grow;
+// changes to the bytes before the last LF given do not matter to it.
+struct LineFeedScan {
+  const char* buffer;
+  std::size_t filled;
+  std::size_t block;   // the offset of the block that mask covers
+  std::uint64_t mask;  // the block's LFs not given yet
+};
+
+inline LineFeedScan start_line_feed_scan(const TextLines& lines, std::size_t from) {
+  return {lines.buffer, lines.filled, from,
+          from < lines.filled ? line_feed_mask(lines.buffer + from) : 0};
+}
+
+// Sets at to the offset of the next LF; false when the bytes read hold no more.
+inline bool next_line_feed(LineFeedScan& scan, std::size_t& at) {
+  while (scan.mask == 0) {
+    scan.block += LINE_FEED_BLOCK;
+    if (scan.block >= scan.filled) {
+      return false;
+    }
+    scan.mask = line_feed_mask(scan.buffer + scan.block);
+  }
+  at = scan.block + static_cast<std::size_t>(__builtin_ctzll(scan.mask));
+  scan.mask &= scan.mask - 1;
+  // The bytes behind those read are left from earlier reads.
+  return at < scan.filled;
 }
 
 // The byte at a file position that the buffer still holds.
