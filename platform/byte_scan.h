@@ -1,6 +1,6 @@
-// Searches through the bytes of a text, sixteen bytes at a step with SSE2
-// where the target has it, a byte at a step elsewhere. Both ways give the same
-// results; neither reads outside the range it is given.
+// Routines that look at many bytes of a text at once: sixteen at a step with
+// SSE2 where the target has it, a byte or a word at a step elsewhere. Both
+// ways give the same results; each reads only the bytes it names.
 #ifndef PLATFORM_BYTE_SCAN_H_
 #define PLATFORM_BYTE_SCAN_H_
 
@@ -22,6 +22,18 @@ inline const char* find_brace_or_zero(const char* begin, const char* end) {
     ++at;
   }
   return at;
+}
+
+// The bytes of a step that the stepwise routines take at once.
+constexpr std::size_t BYTE_STEP = 16;
+
+// Bit i set where step[i] is a '{' or a zero byte, for the step's 16 bytes.
+inline unsigned brace_or_zero_mask(const char* step) {
+  unsigned mask = 0;
+  for (std::size_t i = 0; i < BYTE_STEP; ++i) {
+    mask |= static_cast<unsigned>(step[i] == '{' || step[i] == '\0') << i;
+  }
+  return mask;
 }
 
 // The first byte from 0x80 up in [begin, end), or end.
@@ -54,6 +66,32 @@ inline std::uint64_t line_feed_mask(const char* block) {
     mask |= bits << (word * 8);
   }
   return mask;
+}
+
+// Reads eight hexadecimal digits, the first most significant, as a number;
+// false when any of the eight bytes is no hexadecimal digit.
+inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
+  constexpr std::uint64_t ONES = 0x0101010101010101u;
+  constexpr std::uint64_t HIGH_BITS = 0x80 * ONES;
+  std::uint64_t bytes;
+  std::memcpy(&bytes, digits, sizeof bytes);
+  // With every byte below 0x80, these sums carry into no other byte: each
+  // sets a byte's high bit when the byte is at least the character named.
+  const std::uint64_t folded = bytes | 0x20 * ONES;
+  const std::uint64_t decimal = (bytes + (0x80 - '0') * ONES) & ~(bytes + (0x80 - '9' - 1) * ONES);
+  const std::uint64_t letter = (folded + (0x80 - 'a') * ONES) & ~(folded + (0x80 - 'f' - 1) * ONES);
+  if ((bytes & HIGH_BITS) != 0 || ((decimal | letter) & HIGH_BITS) != HIGH_BITS) {
+    return false;
+  }
+  // A letter's low four bits are one to six: nine more gives its value.
+  const std::uint64_t nibbles = (bytes & 0x0F * ONES) + ((bytes >> 6) & ONES) * 9;
+  // The first character is the most significant digit and the lowest byte.
+  const std::uint64_t pairs =
+      ((nibbles & 0x000F000F000F000Fu) << 4) | ((nibbles >> 8) & 0x000F000F000F000Fu);
+  const std::uint64_t quads =
+      ((pairs & 0x000000FF000000FFu) << 8) | ((pairs >> 16) & 0x000000FF000000FFu);
+  value = static_cast<std::uint32_t>((quads & 0xFFFF) << 16 | ((quads >> 32) & 0xFFFF));
+  return true;
 }
 
 }  // namespace byte_scan_portable
@@ -102,6 +140,12 @@ inline const char* find_upper_byte(const char* begin, const char* end) {
                    [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); });
 }
 
+inline unsigned brace_or_zero_mask(const char* step) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+}
+
 inline std::uint64_t line_feed_mask(const char* block) {
   const __m128i line_feed = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
@@ -113,17 +157,47 @@ inline std::uint64_t line_feed_mask(const char* block) {
   return mask;
 }
 
+inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
+  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(digits));
+  // Bytes from 0x80 up compare as negative: neither digits nor letters.
+  const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
+  const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
+                                       _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
+  if ((_mm_movemask_epi8(_mm_or_si128(decimal, letter)) & 0xFF) != 0xFF) {
+    return false;
+  }
+  // A letter's low four bits are one to six: nine more gives its value.
+  const __m128i nibbles = _mm_add_epi8(_mm_and_si128(bytes, _mm_set1_epi8(0x0F)),
+                                       _mm_and_si128(letter, _mm_set1_epi8(9)));
+  // Each pair of digits into the low byte of its 16-bit lane, the first high.
+  const __m128i pairs = _mm_and_si128(
+      _mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), _mm_set1_epi16(0xFF));
+  const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs)));
+  // The first pair is the most significant byte.
+  value = (packed & 0xFF) << 24 | (packed >> 8 & 0xFF) << 16 | (packed >> 16 & 0xFF) << 8 |
+          packed >> 24;
+  return true;
+}
+
 }  // namespace byte_scan_sse2
 
+using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::LINE_FEED_BLOCK;
+using byte_scan_sse2::brace_or_zero_mask;
 using byte_scan_sse2::find_brace_or_zero;
 using byte_scan_sse2::find_upper_byte;
 using byte_scan_sse2::line_feed_mask;
+using byte_scan_sse2::read_eight_hex_digits;
 #else
+using byte_scan_portable::brace_or_zero_mask;
+using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::find_brace_or_zero;
 using byte_scan_portable::find_upper_byte;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_portable::line_feed_mask;
+using byte_scan_portable::read_eight_hex_digits;
 #endif
 
 #endif  // PLATFORM_BYTE_SCAN_H_

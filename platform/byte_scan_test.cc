@@ -107,4 +107,43 @@ TEST(ByteScan, MarksTheLineFeedsOfABlock) {
   EXPECT_EQ(line_feed_mask(all.data()), ~std::uint64_t{0});
 }
 
+struct HexCase {
+  const char* digits;  // eight bytes
+  bool read;
+  std::uint32_t value;
+};
+
+// Every digit and letter of either case in every place, and each kind of byte
+// next to the digits' ranges that must stop the read.
+TEST(ByteScan, ReadsEightHexDigits) {
+  std::vector<HexCase> cases = {
+      {"00000000", true, 0},
+      {"FFFFFFFF", true, 0xFFFFFFFF},
+      {"ffffffff", true, 0xFFFFFFFF},
+      {"01234567", true, 0x01234567},
+      {"89ABCDEF", true, 0x89ABCDEF},
+      {"89abcdef", true, 0x89ABCDEF},
+      {"0000003F", true, 0x3F},
+      {"DeadBeef", true, 0xDEADBEEF},
+      {"/0000000", false, 0},
+      {"0000000:", false, 0},
+      {"000@0000", false, 0},
+      {"0000G000", false, 0},
+      {"000`0000", false, 0},
+      {"00000g00", false, 0},
+      {"0000 000", false, 0},
+      {"0000000\xB0", false, 0},
+      {"\xC1\x30\x30\x30\x30\x30\x30\x30", false, 0},
+  };
+  for (const HexCase& c : cases) {
+    for (auto read : {byte_scan_portable::read_eight_hex_digits, read_eight_hex_digits}) {
+      std::uint32_t value = 0;
+      EXPECT_EQ(read(c.digits, value), c.read) << c.digits;
+      if (c.read) {
+        EXPECT_EQ(value, c.value) << c.digits;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -69,18 +69,10 @@ bool ends_section(Section section, const TextLine& line) {
   return ends_section_at(section, start);
 }
 
-// Puts lines behind a section's text, which ends at text_end, after a LF:
-// the bytes from lines_begin up to lines_end, less the CR of each CR LF pair
-// among them, where the byte at lines_end counts as their next. Gives where
-// the text then ends. The lines move up to the text where they do not follow
-// it right away; without CRs, lines that do follow it stay as they are.
-char* gather(char* text_end, const char* lines_begin, const char* lines_end,
-             bool carriage_returns) {
-  *text_end = '\n';
-  char* out = text_end + 1;
-  if (!carriage_returns && out == lines_begin) {
-    return const_cast<char*>(lines_end);
-  }
+// Puts lines at out, moving them up: the bytes from lines_begin up to
+// lines_end, less the CR of each CR LF pair among them, where the byte at
+// lines_end counts as their next. Gives where they then end.
+char* move_lines(char* out, const char* lines_begin, const char* lines_end) {
   const char* at = lines_begin;
   for (;;) {
     const void* carriage_return = std::memchr(at, '\r', static_cast<std::size_t>(lines_end - at));
@@ -99,6 +91,18 @@ char* gather(char* text_end, const char* lines_begin, const char* lines_end,
     }
     at = run_end + 1;
   }
+}
+
+// Puts lines behind a section's text, which ends at text_end, after a LF, as
+// move_lines puts them. Gives where the text then ends. Lines without CRs that
+// follow the text right away stay as they are.
+inline char* gather(char* text_end, const char* lines_begin, const char* lines_end,
+                    bool carriage_returns) {
+  *text_end = '\n';
+  if (!carriage_returns && text_end + 1 == lines_begin) {
+    return const_cast<char*>(lines_end);
+  }
+  return move_lines(text_end + 1, lines_begin, lines_end);
 }
 
 // Where reading a record stands, and the texts of its sections so far.
@@ -139,8 +143,8 @@ std::string_view section_view(const BaseFile& file, const SectionText& text) {
 }
 
 // Gathers lines, as gather does, into a section's text.
-void gather_into(SectionText& text, const TextLines& lines, const char* lines_begin,
-                 const char* lines_end) {
+inline void gather_into(SectionText& text, const TextLines& lines, const char* lines_begin,
+                        const char* lines_end) {
   const char* gathered_to =
       gather(text_at(lines, text.end), lines_begin, lines_end, lines.carriage_returns_read);
   text.end = lines.buffer_position + static_cast<std::size_t>(gathered_to - lines.buffer);
@@ -148,8 +152,8 @@ void gather_into(SectionText& text, const TextLines& lines, const char* lines_be
 
 // Gathers lines, as gather does, into the text of the section being read, if
 // it is kept.
-void gather_into_section(RecordSections& sections, const TextLines& lines, const char* lines_begin,
-                         const char* lines_end) {
+inline void gather_into_section(RecordSections& sections, const TextLines& lines,
+                                const char* lines_begin, const char* lines_end) {
   if (sections.section == TRANSLATION) {
     gather_into(sections.translation, lines, lines_begin, lines_end);
   } else if (sections.section == STRING_ID) {
@@ -159,8 +163,8 @@ void gather_into_section(RecordSections& sections, const TextLines& lines, const
 
 // Gathers the whole lines of the buffer from lines_begin up to lines_end, both
 // offsets of line starts; the LF before lines_end is left out.
-void gather_whole_lines(RecordSections& sections, const TextLines& lines, std::size_t lines_begin,
-                        std::size_t lines_end) {
+inline void gather_whole_lines(RecordSections& sections, const TextLines& lines,
+                               std::size_t lines_begin, std::size_t lines_end) {
   if (lines_begin < lines_end) {
     gather_into_section(sections, lines, lines.buffer + lines_begin, lines.buffer + lines_end - 1);
   }

@@ -40,51 +40,71 @@ bool is_hex_digit(char c) {
   return hex_digit_value(c) != NOT_HEX;
 }
 
-// Eight hexadecimal digits, as well-made string id lines give both numbers,
-// read as one word: a byte at a time costs more than the rest of the line.
-bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
-  constexpr std::uint64_t ONES = 0x0101010101010101u;
-  constexpr std::uint64_t HIGH_BITS = 0x80 * ONES;
-  std::uint64_t bytes;
-  std::memcpy(&bytes, digits, sizeof bytes);
-  // With every byte below 0x80, these sums carry into no other byte: each
-  // sets a byte's high bit when the byte is at least the character named.
-  const std::uint64_t folded = bytes | 0x20 * ONES;
-  const std::uint64_t decimal = (bytes + (0x80 - '0') * ONES) & ~(bytes + (0x80 - '9' - 1) * ONES);
-  const std::uint64_t letter = (folded + (0x80 - 'a') * ONES) & ~(folded + (0x80 - 'f' - 1) * ONES);
-  if ((bytes & HIGH_BITS) != 0 || ((decimal | letter) & HIGH_BITS) != HIGH_BITS) {
-    return false;
+// Copies fewer bytes than a step, in a few moves that may overlap.
+void copy_short(unsigned char* out, const char* in, std::size_t count) {
+  if (count >= 8) {
+    std::memcpy(out, in, 8);
+    std::memcpy(out + count - 8, in + count - 8, 8);
+  } else if (count >= 4) {
+    std::memcpy(out, in, 4);
+    std::memcpy(out + count - 4, in + count - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) {
+      out[i] = static_cast<unsigned char>(in[i]);
+    }
   }
-  // A letter's low four bits are one to six: nine more gives its value.
-  const std::uint64_t nibbles = (bytes & 0x0F * ONES) + ((bytes >> 6) & ONES) * 9;
-  // The first character is the most significant digit and the lowest byte.
-  const std::uint64_t pairs =
-      ((nibbles & 0x000F000F000F000Fu) << 4) | ((nibbles >> 8) & 0x000F000F000F000Fu);
-  const std::uint64_t quads =
-      ((pairs & 0x000000FF000000FFu) << 8) | ((pairs >> 16) & 0x000000FF000000FFu);
-  value = static_cast<std::uint32_t>((quads & 0xFFFF) << 16 | ((quads >> 32) & 0xFFFF));
-  return true;
+}
+
+// The braces and zero bytes of the text's last characters, from at on, fewer
+// than a step; bit 0 stands for the one at at.
+unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at) {
+  const std::size_t left = size - at;
+  if (size >= BYTE_STEP) {
+    // The step that ends with the text, and overlaps what is decoded already.
+    return brace_or_zero_mask(text + size - BYTE_STEP) >> (BYTE_STEP - left);
+  }
+  const char* found = find_brace_or_zero(text + at, text + size);
+  return found == text + size ? 0 : 1u << (found - (text + at));
 }
 
 // Decodes a text from at on, as decode_text does, storing at most limit bytes
 // at out, or only counting them when out is null. at moves on, to the text's
 // size once it is all decoded.
-std::size_t decode_from(std::string_view translated_text, std::size_t& at, unsigned char* out,
-                        std::size_t limit, TextNotes* notes) {
+std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_to,
+                        unsigned char* out, std::size_t limit, TextNotes* notes) {
   const char* text = translated_text.data();
   const std::size_t size = translated_text.size();
+  std::size_t at = decoded_to;
   std::size_t stored = 0;
   while (at < size && stored < limit) {
-    const auto run_end =
-        static_cast<std::size_t>(find_brace_or_zero(text + at, text + size) - text);
-    if (run_end > at) {
-      // The characters up to the next brace stand for themselves.
-      const std::size_t run = run_end - at < limit - stored ? run_end - at : limit - stored;
+    // The characters up to the next brace stand for themselves.
+    std::size_t run = 0;
+    unsigned braces = 0;
+    if (size - at >= BYTE_STEP && limit - stored >= BYTE_STEP) {
+      // A whole step is stored at once; what follows a brace in it is stored
+      // again over it.
       if (out != nullptr) {
-        std::memcpy(out + stored, text + at, run);
+        std::memcpy(out + stored, text + at, BYTE_STEP);
       }
-      stored += run;
-      at += run;
+      braces = brace_or_zero_mask(text + at);
+      run = braces == 0 ? BYTE_STEP : static_cast<std::size_t>(__builtin_ctz(braces));
+    } else {
+      braces = size - at >= BYTE_STEP ? brace_or_zero_mask(text + at)
+                                      : last_braces_or_zeros(text, size, at);
+      run = braces == 0 ? size - at : static_cast<std::size_t>(__builtin_ctz(braces));
+      if (run > limit - stored) {
+        run = limit - stored;
+      }
+      if (out != nullptr) {
+        copy_short(out + stored, text + at, run);
+      }
+    }
+    stored += run;
+    at += run;
+    if (at == size || stored == limit) {
+      break;
+    }
+    if (run == BYTE_STEP) {
       continue;
     }
     if (text[at] == '\0') {
@@ -127,6 +147,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& at, unsig
       at = size;
     }
   }
+  decoded_to = at;
   return stored;
 }
 
@@ -143,6 +164,8 @@ bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offs
   if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
     std::uint32_t first = 0;
     std::uint32_t second = 0;
+    // Each number is read as one word: a byte at a time costs more than the
+    // rest of the line.
     if (read_eight_hex_digits(string_id_line.data() + at, first) &&
         read_eight_hex_digits(string_id_line.data() + at + 9, second)) {
       string_offset = first;
