@@ -103,8 +103,17 @@ std::uint32_t part_of_sector(std::uint32_t sector) {
 }
 
 std::string part_file_name(std::uint32_t part) {
-  char name[32];
-  std::snprintf(name, sizeof name, "bigfile.%03u", part);
+  // "bigfile.%03u", formatted by hand: it is asked for once a base file.
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  } while (part > 0 || count < 3);
+  std::string name = "bigfile.";
+  while (count > 0) {
+    name += digits[--count];
+  }
   return name;
 }
 

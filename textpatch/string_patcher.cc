@@ -83,6 +83,9 @@ bool patch_base_file(const std::string& name) {
   }
   close_file(part_file);
   close_base_file(base_file);
-  std::printf("File %s\t Ok\n", name.c_str());
+  // As printf("File %s\t Ok\n") prints it, at less cost for a line a base file.
+  std::fputs("File ", stdout);
+  std::fputs(name.c_str(), stdout);
+  std::fputs("\t Ok\n", stdout);
   return all_written;
 }
