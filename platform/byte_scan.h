@@ -94,6 +94,12 @@ inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
   return true;
 }
 
+// Reads two numbers of eight hexadecimal digits each, from first and from
+// second, as read_eight_hex_digits reads them; false unless both are read.
+inline bool read_two_hex_numbers(const char* first, const char* second, std::uint32_t* values) {
+  return read_eight_hex_digits(first, values[0]) && read_eight_hex_digits(second, values[1]);
+}
+
 }  // namespace byte_scan_portable
 
 #ifdef PLATFORM_BYTE_SCAN_SSE2
@@ -157,15 +163,17 @@ inline std::uint64_t line_feed_mask(const char* block) {
   return mask;
 }
 
-inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
-  const __m128i bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(digits));
+inline bool read_two_hex_numbers(const char* first, const char* second, std::uint32_t* values) {
+  const __m128i bytes =
+      _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(first)),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(second)));
   // Bytes from 0x80 up compare as negative: neither digits nor letters.
   const __m128i decimal = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
                                         _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
   const __m128i folded = _mm_or_si128(bytes, _mm_set1_epi8(0x20));
   const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(folded, _mm_set1_epi8('a' - 1)),
                                        _mm_cmplt_epi8(folded, _mm_set1_epi8('f' + 1)));
-  if ((_mm_movemask_epi8(_mm_or_si128(decimal, letter)) & 0xFF) != 0xFF) {
+  if (_mm_movemask_epi8(_mm_or_si128(decimal, letter)) != 0xFFFF) {
     return false;
   }
   // A letter's low four bits are one to six: nine more gives its value.
@@ -174,10 +182,15 @@ inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
   // Each pair of digits into the low byte of its 16-bit lane, the first high.
   const __m128i pairs = _mm_and_si128(
       _mm_or_si128(_mm_slli_epi16(nibbles, 4), _mm_srli_epi16(nibbles, 8)), _mm_set1_epi16(0xFF));
-  const auto packed = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(pairs, pairs)));
-  // The first pair is the most significant byte.
-  value = (packed & 0xFF) << 24 | (packed >> 8 & 0xFF) << 16 | (packed >> 16 & 0xFF) << 8 |
-          packed >> 24;
+  const __m128i packed = _mm_packus_epi16(pairs, pairs);
+  const auto low = static_cast<std::uint32_t>(_mm_cvtsi128_si32(packed));
+  const auto high = static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_srli_epi64(packed, 32)));
+  // A number's first pair is its most significant byte.
+  const auto swapped = [](std::uint32_t v) {
+    return (v & 0xFF) << 24 | (v >> 8 & 0xFF) << 16 | (v >> 16 & 0xFF) << 8 | v >> 24;
+  };
+  values[0] = swapped(low);
+  values[1] = swapped(high);
   return true;
 }
 
@@ -189,7 +202,7 @@ using byte_scan_sse2::brace_or_zero_mask;
 using byte_scan_sse2::find_brace_or_zero;
 using byte_scan_sse2::find_upper_byte;
 using byte_scan_sse2::line_feed_mask;
-using byte_scan_sse2::read_eight_hex_digits;
+using byte_scan_sse2::read_two_hex_numbers;
 #else
 using byte_scan_portable::brace_or_zero_mask;
 using byte_scan_portable::BYTE_STEP;
@@ -197,7 +210,7 @@ using byte_scan_portable::find_brace_or_zero;
 using byte_scan_portable::find_upper_byte;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_portable::line_feed_mask;
-using byte_scan_portable::read_eight_hex_digits;
+using byte_scan_portable::read_two_hex_numbers;
 #endif
 
 #endif  // PLATFORM_BYTE_SCAN_H_

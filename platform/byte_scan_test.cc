@@ -115,7 +115,7 @@ struct HexCase {
 
 // Every digit and letter of either case in every place, and each kind of byte
 // next to the digits' ranges that must stop the read.
-TEST(ByteScan, ReadsEightHexDigits) {
+TEST(ByteScan, ReadsTwoNumbersOfEightHexDigits) {
   std::vector<HexCase> cases = {
       {"00000000", true, 0},
       {"FFFFFFFF", true, 0xFFFFFFFF},
@@ -135,12 +135,19 @@ TEST(ByteScan, ReadsEightHexDigits) {
       {"0000000\xB0", false, 0},
       {"\xC1\x30\x30\x30\x30\x30\x30\x30", false, 0},
   };
+  // Each case as the first number and as the second, the other one read.
+  const HexCase other = {"0A1b2C3d", true, 0x0A1B2C3D};
   for (const HexCase& c : cases) {
-    for (auto read : {byte_scan_portable::read_eight_hex_digits, read_eight_hex_digits}) {
-      std::uint32_t value = 0;
-      EXPECT_EQ(read(c.digits, value), c.read) << c.digits;
-      if (c.read) {
-        EXPECT_EQ(value, c.value) << c.digits;
+    for (auto read : {byte_scan_portable::read_two_hex_numbers, read_two_hex_numbers}) {
+      for (bool first : {true, false}) {
+        std::uint32_t values[2] = {};
+        EXPECT_EQ(read(first ? c.digits : other.digits, first ? other.digits : c.digits, values),
+                  c.read)
+            << c.digits;
+        if (c.read) {
+          EXPECT_EQ(values[first ? 0 : 1], c.value) << c.digits;
+          EXPECT_EQ(values[first ? 1 : 0], other.value) << c.digits;
+        }
       }
     }
   }

@@ -94,5 +94,7 @@ void remap_bytes(char* text, std::size_t size) {
   // Only bytes from 0x80 up change: ASCII before the first of them is passed
   // over quickly, and a translation that has one mostly has many.
   const auto ascii = static_cast<std::size_t>(find_upper_byte(text, text + size) - text);
-  remap_each_byte(text + ascii, size - ascii);
+  if (ascii < size) {
+    remap_each_byte(text + ascii, size - ascii);
+  }
 }

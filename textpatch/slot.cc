@@ -77,35 +77,43 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
   std::size_t at = decoded_to;
   std::size_t stored = 0;
   while (at < size && stored < limit) {
-    // The characters up to the next brace stand for themselves.
-    std::size_t run = 0;
-    unsigned braces = 0;
-    if (size - at >= BYTE_STEP && limit - stored >= BYTE_STEP) {
-      // A whole step is stored at once; what follows a brace in it is stored
-      // again over it.
+    // The characters up to the next brace stand for themselves. Whole steps
+    // are stored at once; what follows a brace in one is stored again over it.
+    bool at_brace = false;
+    while (size - at >= BYTE_STEP && limit - stored >= BYTE_STEP) {
       if (out != nullptr) {
         std::memcpy(out + stored, text + at, BYTE_STEP);
       }
-      braces = brace_or_zero_mask(text + at);
-      run = braces == 0 ? BYTE_STEP : static_cast<std::size_t>(__builtin_ctz(braces));
-    } else {
-      braces = size - at >= BYTE_STEP ? brace_or_zero_mask(text + at)
-                                      : last_braces_or_zeros(text, size, at);
-      run = braces == 0 ? size - at : static_cast<std::size_t>(__builtin_ctz(braces));
+      const unsigned braces = brace_or_zero_mask(text + at);
+      if (braces != 0) {
+        const auto run = static_cast<std::size_t>(__builtin_ctz(braces));
+        stored += run;
+        at += run;
+        at_brace = true;
+        break;
+      }
+      stored += BYTE_STEP;
+      at += BYTE_STEP;
+    }
+    if (!at_brace) {
+      if (at == size || stored == limit) {
+        break;
+      }
+      // Fewer characters or less room left than a step.
+      const unsigned braces = size - at >= BYTE_STEP ? brace_or_zero_mask(text + at)
+                                                     : last_braces_or_zeros(text, size, at);
+      std::size_t run = braces == 0 ? size - at : static_cast<std::size_t>(__builtin_ctz(braces));
       if (run > limit - stored) {
         run = limit - stored;
       }
       if (out != nullptr) {
         copy_short(out + stored, text + at, run);
       }
-    }
-    stored += run;
-    at += run;
-    if (at == size || stored == limit) {
-      break;
-    }
-    if (run == BYTE_STEP) {
-      continue;
+      stored += run;
+      at += run;
+      if (at == size || stored == limit) {
+        break;
+      }
     }
     if (text[at] == '\0') {
       at = size;  // the text ends at its first zero byte
@@ -162,14 +170,12 @@ bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offs
     ++at;
   }
   if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
-    std::uint32_t first = 0;
-    std::uint32_t second = 0;
-    // Each number is read as one word: a byte at a time costs more than the
+    // Both numbers are read at once: a byte at a time costs more than the
     // rest of the line.
-    if (read_eight_hex_digits(string_id_line.data() + at, first) &&
-        read_eight_hex_digits(string_id_line.data() + at + 9, second)) {
-      string_offset = first;
-      slot_length = second;
+    std::uint32_t numbers[2] = {};
+    if (read_two_hex_numbers(string_id_line.data() + at, string_id_line.data() + at + 9, numbers)) {
+      string_offset = numbers[0];
+      slot_length = numbers[1];
       if (overlong != nullptr) {
         *overlong = string_id_line.size() - at > 17 && is_hex_digit(string_id_line[at + 17]);
       }
