@@ -36,6 +36,14 @@ unsigned hex_digit_value(char c) {
   return HEX_DIGIT_VALUE[static_cast<unsigned char>(c)];
 }
 
+// Two hexadecimal digits as "%02X" reads them; false unless both are digits.
+bool read_two_hex_digits(const char* digits, unsigned& value) {
+  const unsigned high = hex_digit_value(digits[0]);
+  const unsigned low = hex_digit_value(digits[1]);
+  value = high << 4 | low;
+  return ((high | low) & NOT_HEX) == 0;
+}
+
 bool is_hex_digit(char c) {
   return hex_digit_value(c) != NOT_HEX;
 }
@@ -89,6 +97,17 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
         const auto run = static_cast<std::size_t>(__builtin_ctz(braces));
         stored += run;
         at += run;
+        // The usual escape, with more text behind it, is decoded right here.
+        unsigned value = 0;
+        if (text[at] == '{' && at + 3 < size && text[at + 3] != '\0' &&
+            read_two_hex_digits(text + at + 1, value)) {
+          if (out != nullptr) {
+            out[stored] = static_cast<unsigned char>(value);
+          }
+          ++stored;
+          at += 4;
+          continue;
+        }
         at_brace = true;
         break;
       }
@@ -121,13 +140,12 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
     }
     // An escape is four characters, {XX}; its closing character is not looked at,
     // but a zero byte there ends the text all the same.
-    // Two digits read as "%02X" reads them; anything else goes through the scanner.
+    // Anything but two digits goes through the scanner.
     std::uint32_t value = 0;
     std::size_t text_size = size;
-    const unsigned high = at + 2 < size ? hex_digit_value(text[at + 1]) : NOT_HEX;
-    const unsigned low = at + 2 < size ? hex_digit_value(text[at + 2]) : NOT_HEX;
-    if (((high | low) & NOT_HEX) == 0) {
-      value = high << 4 | low;
+    unsigned digits_value = 0;
+    if (at + 2 < size && read_two_hex_digits(text + at + 1, digits_value)) {
+      value = digits_value;
       if (at + 3 < size && text[at + 3] == '\0') {
         text_size = at + 3;
       }
