@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!plan.made_in_image || std::memcmp(image_bytes.data(), slot.data(), slot_length) != 0) {
     std::abort();
   }
-  const std::vector<unsigned char> head(slot.begin(), slot.begin() + static_cast<std::ptrdiff_t>(needed));
+  const std::vector<unsigned char> head(slot.begin(),
+                                        slot.begin() + static_cast<std::ptrdiff_t>(needed));
   if (head[0] != 0x30 || head[1] != 0x0D || head.back() != 0x0D ||
       std::any_of(slot.begin() + static_cast<std::ptrdiff_t>(needed), slot.end(),
                   [](unsigned char byte) { return byte != 0; })) {
