@@ -112,29 +112,50 @@ struct RecordSections {
   SectionText string_id;
 };
 
-// Moves on to the section that the line, the line_number-th of the file,
-// begins. Gives true when the line begins the next record instead: the record
-// is read, and the line is held for the next.
+// Each section that a marker line begins, the line_number-th of the file; the
+// text of the translation and of the string id begins with the rest of it.
+void begin_translation(BaseFile& file, RecordSections& sections, const TextLine& line,
+                       std::int32_t line_number) {
+  // From the translation's marker line on, the record stays in the buffer.
+  file.keep_from = line.position;
+  sections.translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
+                          line_number};
+  sections.section = TRANSLATION;
+}
+
+void begin_string_id(RecordSections& sections, const TextLine& line, std::int32_t line_number) {
+  sections.string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
+                        line_number};
+  sections.section = STRING_ID;
+}
+
+void begin_record_end(RecordSections& sections) {
+  sections.section = RECORD_END;
+}
+
+// The line begins the next record: it is held for it.
+void end_record() {
+  line_pending = true;
+}
+
+// Moves on to the section that the line begins. Gives true when the line
+// begins the next record instead: the record is read.
 bool begin_next_section(BaseFile& file, RecordSections& sections, const TextLine& line,
                         std::int32_t line_number) {
   switch (sections.section) {
     case ENGLISH:
-      // From the translation's marker line on, the record stays in the buffer.
-      file.keep_from = line.position;
-      sections.translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
-                              line_number};
+      begin_translation(file, sections, line, line_number);
       break;
     case TRANSLATION:
-      sections.string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
-                            line_number};
+      begin_string_id(sections, line, line_number);
       break;
     case STRING_ID:
+      begin_record_end(sections);
       break;
     case RECORD_END:
-      line_pending = true;
+      end_record();
       return true;
   }
-  sections.section = static_cast<Section>(sections.section + 1);
   return false;
 }
 
@@ -161,56 +182,97 @@ inline void gather_into_section(RecordSections& sections, const TextLines& lines
   }
 }
 
-// Gathers the whole lines of the buffer from lines_begin up to lines_end, both
-// offsets of line starts; the LF before lines_end is left out.
-inline void gather_whole_lines(RecordSections& sections, const TextLines& lines,
-                               std::size_t lines_begin, std::size_t lines_end) {
-  if (lines_begin < lines_end) {
-    gather_into_section(sections, lines, lines.buffer + lines_begin, lines.buffer + lines_end - 1);
+// The whole lines of the buffer, walked through from line start to line start.
+struct LineWalk {
+  const char* buffer;
+  LineFeedScan line_feeds;
+  std::size_t begin;  // the line looked at
+  std::int32_t line_count;
+};
+
+// Passes the lines up to the first that begins with the marker, and counts
+// them and it; sets line_end to its LF and leaves begin at it. False when the
+// bytes read end first: begin is then the first line not whole in them.
+template <std::size_t N>
+bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N], std::size_t& line_end) {
+  for (;;) {
+    if (!next_line_feed(walk.line_feeds, line_end)) {
+      return false;
+    }
+    ++walk.line_count;
+    if (walk.buffer[walk.begin] == '[' && line_begins_with(walk.buffer + walk.begin, marker)) {
+      return true;
+    }
+    walk.begin = line_end + 1;
   }
 }
 
-// Reads the lines that lie whole in the buffer while the record goes on;
-// gives true once it is read. A section's lines are only counted as they
-// pass; its text is gathered when it ends or the whole lines run out. Its
-// state stays in locals, as gathering writes bytes that could otherwise be
-// any of it.
+// The marker line that begins at the walk's line and ends at the LF at
+// line_end; the walk goes on after it.
+TextLine take_marker_line(LineWalk& walk, const TextLines& lines, std::size_t line_end) {
+  const std::size_t begin = walk.begin;
+  walk.begin = line_end + 1;
+  // The CR of a CR LF pair goes with the line end.
+  const std::size_t size =
+      line_end - begin - (line_end > begin && walk.buffer[line_end - 1] == '\r' ? 1 : 0);
+  return {lines.buffer + begin, size, lines.buffer_position + begin};
+}
+
+// Passes the lines of a kept section up to its end marker line, as
+// pass_to_marker_line does, and gathers them into the section's text.
+template <std::size_t N>
+bool gather_to_marker_line(LineWalk& walk, const TextLines& lines, const char (&marker)[N],
+                           SectionText& text, std::size_t& line_end) {
+  const std::size_t lines_begin = walk.begin;
+  const bool found = pass_to_marker_line(walk, marker, line_end);
+  if (lines_begin < walk.begin) {
+    // The LF before the line the walk stopped at is left out.
+    gather_into(text, lines, lines.buffer + lines_begin, lines.buffer + walk.begin - 1);
+  }
+  return found;
+}
+
+// Reads the lines that lie whole in the buffer while the record goes on,
+// section after section; gives true once it is read. A section's lines are
+// only counted as they pass; its text is gathered when it ends or the whole
+// lines run out.
 bool read_sections_in_buffer(BaseFile& file, RecordSections& sections) {
   TextLines& lines = file.lines;
-  const char* const buffer = lines.buffer;
-  std::size_t begin = lines.next;  // the line looked at
-  std::size_t section_lines_begin = begin;
-  const std::int32_t line_count_before = file.line_count;
-  std::int32_t line_count = line_count_before;
-  Section section = sections.section;
+  LineWalk walk = {lines.buffer, start_line_feed_scan(lines, lines.next), lines.next,
+                   file.line_count};
+  std::size_t line_end = 0;
   bool record_read = false;
-  LineFeedScan scan = start_line_feed_scan(lines, begin);
-  std::size_t end = 0;
-  while (next_line_feed(scan, end)) {
-    ++line_count;
-    // The bytes behind those read are zeros: a line that begins there is no marker.
-    if (buffer[begin] == '[' && ends_section_at(section, buffer + begin)) {
-      gather_whole_lines(sections, lines, section_lines_begin, begin);
-      // The CR of a CR LF pair goes with the line end.
-      const std::size_t size = end - begin - (end > begin && buffer[end - 1] == '\r' ? 1 : 0);
-      const TextLine line = {lines.buffer + begin, size, lines.buffer_position + begin};
-      begin = end + 1;
-      if (begin_next_section(file, sections, line, line_count)) {
-        record_read = true;
+  switch (sections.section) {
+    case ENGLISH:
+      if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
         break;
       }
-      section = sections.section;
-      section_lines_begin = begin;
-      continue;
-    }
-    begin = end + 1;
+      begin_translation(file, sections, take_marker_line(walk, lines, line_end), walk.line_count);
+      [[fallthrough]];
+    case TRANSLATION:
+      if (!gather_to_marker_line(walk, lines, STRING_ID_MARKER, sections.translation, line_end)) {
+        break;
+      }
+      begin_string_id(sections, take_marker_line(walk, lines, line_end), walk.line_count);
+      [[fallthrough]];
+    case STRING_ID:
+      if (!gather_to_marker_line(walk, lines, RECORD_END_MARKER, sections.string_id, line_end)) {
+        break;
+      }
+      take_marker_line(walk, lines, line_end);
+      begin_record_end(sections);
+      [[fallthrough]];
+    case RECORD_END:
+      if (!pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end)) {
+        break;
+      }
+      take_marker_line(walk, lines, line_end);
+      end_record();
+      record_read = true;
   }
-  if (!record_read) {
-    gather_whole_lines(sections, lines, section_lines_begin, begin);
-  }
-  lines.next = begin;
-  file.line_count = line_count;
-  lines_read += line_count - line_count_before;
+  lines.next = walk.begin;
+  lines_read += walk.line_count - file.line_count;
+  file.line_count = walk.line_count;
   return record_read;
 }
 
