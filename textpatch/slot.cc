@@ -88,7 +88,10 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
     // The characters up to the next brace stand for themselves. Whole steps
     // are stored at once; what follows a brace in one is stored again over it.
     bool at_brace = false;
-    while (size - at >= BYTE_STEP && limit - stored >= BYTE_STEP) {
+    // Where in the text the characters or the room run out, whichever first:
+    // a plain step takes as many of either.
+    std::size_t steps_end = at + (size - at < limit - stored ? size - at : limit - stored);
+    while (steps_end - at >= BYTE_STEP) {
       if (out != nullptr) {
         std::memcpy(out + stored, text + at, BYTE_STEP);
       }
@@ -106,6 +109,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
           }
           ++stored;
           at += 4;
+          steps_end = at + (size - at < limit - stored ? size - at : limit - stored);
           continue;
         }
         at_brace = true;
