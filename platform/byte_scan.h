@@ -142,7 +142,20 @@ inline const char* find_upper_byte(const char* begin, const char* end) {
   if (end - begin < STEP) {
     return byte_scan_portable::find_upper_byte(begin, end);
   }
-  return find_lane(begin, end,
+  // Four steps are passed over with one test while no byte of them is upper;
+  // the steps from the one that has one on are searched one at a time.
+  const char* at = begin;
+  for (; end - at >= 4 * STEP; at += 4 * STEP) {
+    const auto* steps = reinterpret_cast<const __m128i*>(at);
+    const __m128i all =
+        _mm_or_si128(_mm_or_si128(_mm_loadu_si128(steps), _mm_loadu_si128(steps + 1)),
+                     _mm_or_si128(_mm_loadu_si128(steps + 2), _mm_loadu_si128(steps + 3)));
+    if (_mm_movemask_epi8(all) != 0) {
+      break;
+    }
+  }
+  // The last step may reach back before at, over bytes already passed.
+  return find_lane(end - at >= STEP ? at : end - STEP, end,
                    [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); });
 }
 

@@ -59,8 +59,11 @@ std::vector<SearchCase> upper_cases() {
       {"none, short", "abc", 0, 3, 3},
       {"upper byte", "ab\xC0", 0, 3, 2},
   };
-  for (std::size_t size : {15u, 16u, 17u, 33u}) {
-    for (std::size_t at : {std::size_t{0}, size - 1}) {
+  for (std::size_t size : {15u, 16u, 17u, 33u, 63u, 64u, 65u, 80u, 128u, 130u}) {
+    for (std::size_t at : {std::size_t{0}, size / 2, size - 17, size - 1}) {
+      if (at >= size) {
+        continue;
+      }
       std::string bytes = "\xFF" + filler(size) + "\x80";
       bytes[1 + at] = '\x9A';
       cases.push_back({"upper byte in a longer range", bytes, 1, 1 + size, 1 + at});
