@@ -76,8 +76,9 @@ unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at
 }
 
 // Decodes a text from at on, as decode_text does, storing at most limit bytes
-// at out, or only counting them when out is null. at moves on, to the text's
+// at out when STORES is set, else only counting them. at moves on, to the text's
 // size once it is all decoded.
+template <bool STORES>
 std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_to,
                         unsigned char* out, std::size_t limit, TextNotes* notes) {
   const char* text = translated_text.data();
@@ -92,7 +93,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
     // a plain step takes as many of either.
     std::size_t steps_end = at + (size - at < limit - stored ? size - at : limit - stored);
     while (steps_end - at >= BYTE_STEP) {
-      if (out != nullptr) {
+      if (STORES) {
         std::memcpy(out + stored, text + at, BYTE_STEP);
       }
       const unsigned braces = brace_or_zero_mask(text + at);
@@ -104,7 +105,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
         unsigned value = 0;
         if (text[at] == '{' && at + 3 < size && text[at + 3] != '\0' &&
             read_two_hex_digits(text + at + 1, value)) {
-          if (out != nullptr) {
+          if (STORES) {
             out[stored] = static_cast<unsigned char>(value);
           }
           ++stored;
@@ -129,7 +130,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
       if (run > limit - stored) {
         run = limit - stored;
       }
-      if (out != nullptr) {
+      if (STORES) {
         copy_short(out + stored, text + at, run);
       }
       stored += run;
@@ -168,7 +169,7 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
         ++notes->odd_escapes;
       }
     }
-    if (out != nullptr) {
+    if (STORES) {
       out[stored] = static_cast<unsigned char>(value & 0xFF);
     }
     ++stored;
@@ -226,7 +227,8 @@ std::size_t decode_text(std::string_view translated_text, unsigned char* out, st
     notes->zero_byte = std::memchr(translated_text.data(), '\0', translated_text.size()) != nullptr;
   }
   std::size_t at = 0;
-  return decode_from(translated_text, at, out, limit, notes);
+  return out != nullptr ? decode_from<true>(translated_text, at, out, limit, notes)
+                        : decode_from<false>(translated_text, at, out, limit, notes);
 }
 
 std::uint64_t part_file_room(FileHandle part_file) {
@@ -291,7 +293,8 @@ std::size_t make_slot_bytes(SlotBytes& slot, unsigned char* out, std::size_t roo
     out[made] = slot.made + made == 0 ? SLOT_MARK : CARRIAGE_RETURN;
   }
   if (!slot.text_closed) {
-    made += decode_from(slot.translated_text, slot.text_at, out + made, count - made, nullptr);
+    made +=
+        decode_from<true>(slot.translated_text, slot.text_at, out + made, count - made, nullptr);
     if (slot.text_at >= slot.translated_text.size() && made < count) {
       out[made++] = CARRIAGE_RETURN;
       slot.text_closed = true;
