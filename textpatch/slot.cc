@@ -189,7 +189,10 @@ bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offs
   // The usual form first, "XXXXXXXX XXXXXXXX" after blanks, which reads as
   // "%08X %08X" reads it; anything else goes through the scanner.
   std::size_t at = 0;
-  while (at < string_id_line.size() && is_blank(string_id_line[at])) {
+  // Blanks are control characters or the space: a line that begins with a
+  // digit is passed at one test.
+  while (at < string_id_line.size() && static_cast<unsigned char>(string_id_line[at]) <= ' ' &&
+         is_blank(string_id_line[at])) {
     ++at;
   }
   if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
