@@ -110,7 +110,8 @@ std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_t
           }
           ++stored;
           at += 4;
-          steps_end = at + (size - at < limit - stored ? size - at : limit - stored);
+          // Four characters gave one byte: the room reaches three characters further.
+          steps_end = steps_end + 3 < size ? steps_end + 3 : size;
           continue;
         }
         at_brace = true;
