@@ -194,7 +194,8 @@ struct LineWalk {
 // them and it; sets line_end to its LF and leaves begin at it. False when the
 // bytes read end first: begin is then the first line not whole in them.
 template <std::size_t N>
-bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N], std::size_t& line_end) {
+[[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
+                                                       std::size_t& line_end) {
   for (;;) {
     if (!next_line_feed(walk.line_feeds, line_end)) {
       return false;
