@@ -193,6 +193,7 @@ struct LineWalk {
 // Passes the lines up to the first that begins with the marker, and counts
 // them and it; sets line_end to its LF and leaves begin at it. False when the
 // bytes read end first: begin is then the first line not whole in them.
+// Inlined at each section, so that the walk stays in registers.
 template <std::size_t N>
 [[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
                                                        std::size_t& line_end) {

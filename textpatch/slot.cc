@@ -77,10 +77,12 @@ unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at
 
 // Decodes a text from at on, as decode_text does, storing at most limit bytes
 // at out when STORES is set, else only counting them. at moves on, to the text's
-// size once it is all decoded.
+// size once it is all decoded. Inlined where it is called, so that its state
+// stays in registers.
 template <bool STORES>
-std::size_t decode_from(std::string_view translated_text, std::size_t& decoded_to,
-                        unsigned char* out, std::size_t limit, TextNotes* notes) {
+[[gnu::always_inline]] inline std::size_t decode_from(std::string_view translated_text,
+                                                      std::size_t& decoded_to, unsigned char* out,
+                                                      std::size_t limit, TextNotes* notes) {
   const char* text = translated_text.data();
   const std::size_t size = translated_text.size();
   std::size_t at = decoded_to;
