@@ -15,9 +15,31 @@
 
 namespace byte_scan_portable {
 
-// The first '{' or zero byte in [begin, end), or end.
+constexpr std::uint64_t BYTE_ONES = 0x0101010101010101u;
+constexpr std::uint64_t BYTE_HIGH_BITS = 0x80 * BYTE_ONES;
+
+// The eight bytes at bytes as a word.
+inline std::uint64_t load_word(const char* bytes) {
+  std::uint64_t word;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
+}
+
+// Whether a byte of the word is zero.
+inline bool has_zero_byte(std::uint64_t word) {
+  return ((word - BYTE_ONES) & ~word & BYTE_HIGH_BITS) != 0;
+}
+
+// The first '{' or zero byte in [begin, end), or end. Words without either
+// are passed a word at a time.
 inline const char* find_brace_or_zero(const char* begin, const char* end) {
   const char* at = begin;
+  for (; end - at >= 8; at += 8) {
+    const std::uint64_t word = load_word(at);
+    if (has_zero_byte(word) || has_zero_byte(word ^ ('{' * BYTE_ONES))) {
+      break;
+    }
+  }
   while (at < end && *at != '{' && *at != '\0') {
     ++at;
   }
@@ -36,9 +58,12 @@ inline unsigned brace_or_zero_mask(const char* step) {
   return mask;
 }
 
-// The first byte from 0x80 up in [begin, end), or end.
+// The first byte from 0x80 up in [begin, end), or end. Words without one are
+// passed a word at a time.
 inline const char* find_upper_byte(const char* begin, const char* end) {
   const char* at = begin;
+  for (; end - at >= 8 && (load_word(at) & BYTE_HIGH_BITS) == 0; at += 8) {
+  }
   while (at < end && static_cast<unsigned char>(*at) < 0x80) {
     ++at;
   }
