@@ -76,15 +76,12 @@ constexpr std::size_t LINE_FEED_BLOCK = 64;
 
 // Bit i set where block[i] is a LF, for each of the block's 64 bytes.
 inline std::uint64_t line_feed_mask(const char* block) {
-  constexpr std::uint64_t ONES = 0x0101010101010101u;
-  constexpr std::uint64_t LOW_BITS = 0x7F * ONES;
+  constexpr std::uint64_t LOW_BITS = ~BYTE_HIGH_BITS;
   std::uint64_t mask = 0;
   for (std::size_t word = 0; word < LINE_FEED_BLOCK / 8; ++word) {
-    std::uint64_t bytes;
-    std::memcpy(&bytes, block + word * 8, sizeof bytes);
     // A byte of x is zero exactly where the byte is a LF; the sum sets the
     // high bit of every other byte, and carries into no other byte.
-    const std::uint64_t x = bytes ^ ('\n' * ONES);
+    const std::uint64_t x = load_word(block + word * 8) ^ ('\n' * BYTE_ONES);
     const std::uint64_t zero_bytes = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
     // The high bits, one a byte, gathered into the top byte in their order.
     const std::uint64_t bits = ((zero_bytes >> 7) * 0x0102040810204080u) >> 56;
@@ -96,16 +93,14 @@ inline std::uint64_t line_feed_mask(const char* block) {
 // Reads eight hexadecimal digits, the first most significant, as a number;
 // false when any of the eight bytes is no hexadecimal digit.
 inline bool read_eight_hex_digits(const char* digits, std::uint32_t& value) {
-  constexpr std::uint64_t ONES = 0x0101010101010101u;
-  constexpr std::uint64_t HIGH_BITS = 0x80 * ONES;
-  std::uint64_t bytes;
-  std::memcpy(&bytes, digits, sizeof bytes);
+  constexpr std::uint64_t ONES = BYTE_ONES;
+  const std::uint64_t bytes = load_word(digits);
   // With every byte below 0x80, these sums carry into no other byte: each
   // sets a byte's high bit when the byte is at least the character named.
   const std::uint64_t folded = bytes | 0x20 * ONES;
   const std::uint64_t decimal = (bytes + (0x80 - '0') * ONES) & ~(bytes + (0x80 - '9' - 1) * ONES);
   const std::uint64_t letter = (folded + (0x80 - 'a') * ONES) & ~(folded + (0x80 - 'f' - 1) * ONES);
-  if ((bytes & HIGH_BITS) != 0 || ((decimal | letter) & HIGH_BITS) != HIGH_BITS) {
+  if ((bytes & BYTE_HIGH_BITS) != 0 || ((decimal | letter) & BYTE_HIGH_BITS) != BYTE_HIGH_BITS) {
     return false;
   }
   // A letter's low four bits are one to six: nine more gives its value.
@@ -130,7 +125,9 @@ inline bool read_two_hex_numbers(const char* first, const char* second, std::uin
 #ifdef PLATFORM_BYTE_SCAN_SSE2
 namespace byte_scan_sse2 {
 
-constexpr std::ptrdiff_t STEP = 16;
+constexpr auto STEP = static_cast<std::ptrdiff_t>(byte_scan_portable::BYTE_STEP);
+constexpr auto STEPS_IN_BLOCK =
+    static_cast<std::ptrdiff_t>(byte_scan_portable::LINE_FEED_BLOCK) / STEP;
 
 // The first byte whose lane the mask sets, stepping through the range; the
 // last step ends at end and overlaps the one before it.
@@ -193,7 +190,7 @@ inline unsigned brace_or_zero_mask(const char* step) {
 inline std::uint64_t line_feed_mask(const char* block) {
   const __m128i line_feed = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
-  for (int step = 0; step < 4; ++step) {
+  for (std::ptrdiff_t step = 0; step < STEPS_IN_BLOCK; ++step) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + step * STEP));
     const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
     mask |= static_cast<std::uint64_t>(bits) << (step * STEP);

@@ -210,12 +210,7 @@ TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_fro
                                                     : nullptr;
     if (line_feed != nullptr) {
       const auto end = static_cast<std::size_t>(static_cast<const char*>(line_feed) - lines.buffer);
-      TextLine line = {lines.buffer + lines.next, end - lines.next,
-                       lines.buffer_position + lines.next};
-      // The CR of a CR LF pair goes with the line end.
-      if (line.size > 0 && line.data[line.size - 1] == '\r') {
-        --line.size;
-      }
+      const TextLine line = whole_line(lines, lines.next, end);
       lines.next = end + 1;
       return line;
     }

@@ -214,10 +214,7 @@ template <std::size_t N>
 TextLine take_marker_line(LineWalk& walk, const TextLines& lines, std::size_t line_end) {
   const std::size_t begin = walk.begin;
   walk.begin = line_end + 1;
-  // The CR of a CR LF pair goes with the line end.
-  const std::size_t size =
-      line_end - begin - (line_end > begin && walk.buffer[line_end - 1] == '\r' ? 1 : 0);
-  return {lines.buffer + begin, size, lines.buffer_position + begin};
+  return whole_line(lines, begin, line_end);
 }
 
 // Passes the lines of a kept section up to its end marker line, as
