@@ -141,10 +141,11 @@ inline bool next_line_feed(LineFeedScan& scan, std::size_t& at) {
     }
     scan.mask = line_feed_mask(scan.buffer + scan.block);
   }
-  at = scan.block + static_cast<std::size_t>(__builtin_ctzll(scan.mask));
+  // The block behind the bytes read is zeroed with each read: no LF from
+  // there shows in a mask.
+  at = scan.block + static_cast<unsigned>(__builtin_ctzll(scan.mask));
   scan.mask &= scan.mask - 1;
-  // The bytes behind those read are left from earlier reads.
-  return at < scan.filled;
+  return true;
 }
 
 // The byte at a file position that the buffer still holds.

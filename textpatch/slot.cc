@@ -185,6 +185,98 @@ template <bool STORES>
   return stored;
 }
 
+// Texts up to this many characters are decoded by decode_short_text.
+constexpr std::size_t SHORT_TEXT = 64;
+
+// Copies fewer than SHORT_TEXT + 1 characters into a buffer of
+// SHORT_TEXT + BYTE_STEP bytes and zeroes the step behind them, so that whole
+// steps may be read up to a step past the text.
+void copy_padded(char* padded, const char* text, std::size_t size) {
+  static constexpr char ZEROS[BYTE_STEP] = {};
+  std::memcpy(padded + size, ZEROS, BYTE_STEP);
+  if (size < BYTE_STEP) {
+    copy_short(reinterpret_cast<unsigned char*>(padded), text, size);
+    return;
+  }
+  // Steps written out, since a loop here becomes a string move.
+  static_assert(SHORT_TEXT == 4 * BYTE_STEP, "three steps and the last");
+  for (std::size_t at = 0; at < 3 * BYTE_STEP; at += BYTE_STEP) {
+    if (at + BYTE_STEP < size) {
+      std::memcpy(padded + at, text + at, BYTE_STEP);
+    }
+  }
+  std::memcpy(padded + size - BYTE_STEP, text + size - BYTE_STEP, BYTE_STEP);
+}
+
+// Moves count characters in whole steps: up to a step more is read and stored.
+void copy_in_steps(unsigned char* out, const char* in, std::size_t count) {
+  std::size_t at = 0;
+  do {
+    std::memcpy(out + at, in + at, BYTE_STEP);
+    at += BYTE_STEP;
+  } while (at < count);
+}
+
+// Decodes a text of at most SHORT_TEXT characters whole, as decode_text does
+// without a limit, and gives the number of bytes it decodes to; out takes
+// them and needs room for a step more. Gives false for a text with an escape
+// of any other form than two hexadecimal digits: decode_text takes those.
+// The braces and zero bytes of the whole text are found at once, and the
+// characters between them are moved a step at a time.
+bool decode_short_text(std::string_view text, unsigned char* out, std::size_t& decoded) {
+  const std::size_t size = text.size();
+  char padded[SHORT_TEXT + BYTE_STEP];
+  copy_padded(padded, text.data(), size);
+  std::uint64_t marks = 0;
+  for (std::size_t at = 0; at < size; at += BYTE_STEP) {
+    marks |= static_cast<std::uint64_t>(brace_or_zero_mask(padded + at)) << at;
+  }
+  // The zero bytes behind the text are no part of it.
+  marks &= size < SHORT_TEXT ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+  std::size_t at = 0;
+  std::size_t stored = 0;
+  while (marks != 0) {
+    const auto mark = static_cast<unsigned>(__builtin_ctzll(marks));
+    copy_in_steps(out + stored, padded + at, mark - at);
+    stored += mark - at;
+    unsigned value = 0;
+    if (padded[mark] == '\0') {
+      decoded = stored;  // the text ends at its first zero byte
+      return true;
+    }
+    if (!read_two_hex_digits(padded + mark + 1, value)) {
+      return false;
+    }
+    out[stored++] = static_cast<unsigned char>(value);
+    // A zero byte as the escape's closing character ends the text all the same,
+    // as does the text's end.
+    if (padded[mark + 3] == '\0') {
+      decoded = stored;
+      return true;
+    }
+    at = mark + 4;
+    marks &= ~((std::uint64_t{2} << (at - 1)) - 1);
+  }
+  copy_in_steps(out + stored, padded + at, size - at);
+  decoded = stored + size - at;
+  return true;
+}
+
+// Fills count bytes with zeros: short fills in a few stores that may overlap.
+void fill_zeros(unsigned char* out, std::size_t count) {
+  static constexpr unsigned char ZEROS[BYTE_STEP] = {};
+  if (count > 4 * BYTE_STEP) {
+    std::memset(out, 0, count);
+  } else if (count >= BYTE_STEP) {
+    for (std::size_t at = 0; at + BYTE_STEP < count; at += BYTE_STEP) {
+      std::memcpy(out + at, ZEROS, BYTE_STEP);
+    }
+    std::memcpy(out + count - BYTE_STEP, ZEROS, BYTE_STEP);
+  } else {
+    copy_short(out, reinterpret_cast<const char*>(ZEROS), count);
+  }
+}
+
 }  // namespace
 
 bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offset,
@@ -272,7 +364,13 @@ SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_
   const std::size_t text_room = plan.slot_length - 2;
   const std::size_t limit = translated_text.size() < text_room ? translated_text.size() : text_room;
   if (plan.slot_length <= image.size) {
-    const std::size_t text_size = decode_text(translated_text, image.bytes + 2, limit);
+    std::size_t text_size = 0;
+    if (translated_text.size() <= SHORT_TEXT && image.size >= 2 + SHORT_TEXT + BYTE_STEP &&
+        decode_short_text(translated_text, image.bytes + 2, text_size)) {
+      text_size = text_size < limit ? text_size : limit;
+    } else {
+      text_size = decode_text(translated_text, image.bytes + 2, limit);
+    }
     if (text_size == text_room) {
       plan.fate = SlotFate::Overdraft;
       return plan;
@@ -280,8 +378,8 @@ SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_
     image.bytes[0] = SLOT_MARK;
     image.bytes[1] = CARRIAGE_RETURN;
     image.bytes[2 + text_size] = CARRIAGE_RETURN;
-    std::memset(image.bytes + text_size + SLOT_FRAME_SIZE, 0,
-                plan.slot_length - text_size - SLOT_FRAME_SIZE);
+    fill_zeros(image.bytes + text_size + SLOT_FRAME_SIZE,
+               plan.slot_length - text_size - SLOT_FRAME_SIZE);
     plan.made_in_image = true;
   } else if (limit == text_room && decode_text(translated_text, nullptr, limit) == text_room) {
     plan.fate = SlotFate::Overdraft;

@@ -95,6 +95,42 @@ TEST(PlanSlot, BuildsTheSlot) {
   }
 }
 
+TEST(PlanSlot, DecodesEscapesAnywhereInTextsOfAnyLength) {
+  // Each insert at every place in texts up to and past four steps, with
+  // the text's characters before and after it.
+  const struct {
+    std::string insert;
+    std::string decoded;
+    bool ends_text;
+  } inserts[] = {
+      {"{4A}", "J", false},
+      {"{4a}{00}", std::string("J\0", 2), false},
+      {"{41{", "A", false},  // the closing character is not looked at
+      {std::string("{41\0", 4), "A", true},
+      {std::string("\0", 1), "", true},
+      {"{zz}", std::string("\0", 1), false},
+  };
+  for (const auto& insert : inserts) {
+    for (std::size_t size = 0; size <= 70; ++size) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        std::string plain;
+        for (std::size_t i = 0; i < size; ++i) {
+          plain += static_cast<char>('a' + i % 26);
+        }
+        const std::string text = plain.substr(0, at) + insert.insert + plain.substr(at);
+        const std::string expected =
+            plain.substr(0, at) + insert.decoded + (insert.ends_text ? "" : plain.substr(at));
+        const auto slot_length = static_cast<std::uint32_t>(expected.size() + 4 + at % 3);
+        std::string slot = bytes({0x30, 0x0D}) + expected + bytes({0x0D});
+        slot.resize(slot_length);
+        const Decoded decoded = decode(text, slot_length);
+        EXPECT_TRUE(decoded.fits) << text;
+        EXPECT_EQ(decoded.slot, slot) << text;
+      }
+    }
+  }
+}
+
 TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
   const struct {
     std::string text;
