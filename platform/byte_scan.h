@@ -58,16 +58,22 @@ inline unsigned brace_or_zero_mask(const char* step) {
   return mask;
 }
 
-// The first byte from 0x80 up in [begin, end), or end. Words without one are
-// passed a word at a time.
-inline const char* find_upper_byte(const char* begin, const char* end) {
+// Whether a byte of [begin, end) is from 0x80 up. The bytes are taken a
+// word at a time, the last word overlapping the one before it.
+inline bool has_upper_byte(const char* begin, const char* end) {
+  std::uint64_t any = 0;
   const char* at = begin;
-  for (; end - at >= 8 && (load_word(at) & BYTE_HIGH_BITS) == 0; at += 8) {
+  if (end - at >= 8) {
+    any = load_word(end - 8);
+    for (; end - at > 8; at += 8) {
+      any |= load_word(at);
+    }
+  } else {
+    for (; at < end; ++at) {
+      any |= static_cast<unsigned char>(*at);
+    }
   }
-  while (at < end && static_cast<unsigned char>(*at) < 0x80) {
-    ++at;
-  }
-  return at;
+  return (any & BYTE_HIGH_BITS) != 0;
 }
 
 // The bytes of a block that line_feed_mask looks at; all of them must be
@@ -160,25 +166,25 @@ inline const char* find_brace_or_zero(const char* begin, const char* end) {
   });
 }
 
-inline const char* find_upper_byte(const char* begin, const char* end) {
+inline bool has_upper_byte(const char* begin, const char* end) {
   if (end - begin < STEP) {
-    return byte_scan_portable::find_upper_byte(begin, end);
+    return byte_scan_portable::has_upper_byte(begin, end);
   }
-  // Four steps are passed over with one test while no byte of them is upper;
-  // the steps from the one that has one on are searched one at a time.
+  // Upper bytes are those with the high bit set: the steps are joined and
+  // their high bits tested once.
+  const auto load = [](const char* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  __m128i any = load(end - STEP);
   const char* at = begin;
   for (; end - at >= 4 * STEP; at += 4 * STEP) {
-    const auto* steps = reinterpret_cast<const __m128i*>(at);
-    const __m128i all =
-        _mm_or_si128(_mm_or_si128(_mm_loadu_si128(steps), _mm_loadu_si128(steps + 1)),
-                     _mm_or_si128(_mm_loadu_si128(steps + 2), _mm_loadu_si128(steps + 3)));
-    if (_mm_movemask_epi8(all) != 0) {
-      break;
-    }
+    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(load(at), load(at + STEP)),
+                                         _mm_or_si128(load(at + 2 * STEP), load(at + 3 * STEP))));
   }
-  // The last step may reach back before at, over bytes already passed.
-  return find_lane(end - at >= STEP ? at : end - STEP, end,
-                   [](__m128i bytes) { return static_cast<unsigned>(_mm_movemask_epi8(bytes)); });
+  for (; end - at > STEP; at += STEP) {
+    any = _mm_or_si128(any, load(at));
+  }
+  return _mm_movemask_epi8(any) != 0;
 }
 
 inline unsigned brace_or_zero_mask(const char* step) {
@@ -235,14 +241,14 @@ using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_sse2::brace_or_zero_mask;
 using byte_scan_sse2::find_brace_or_zero;
-using byte_scan_sse2::find_upper_byte;
+using byte_scan_sse2::has_upper_byte;
 using byte_scan_sse2::line_feed_mask;
 using byte_scan_sse2::read_two_hex_numbers;
 #else
 using byte_scan_portable::brace_or_zero_mask;
 using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::find_brace_or_zero;
-using byte_scan_portable::find_upper_byte;
+using byte_scan_portable::has_upper_byte;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_portable::line_feed_mask;
 using byte_scan_portable::read_two_hex_numbers;

@@ -53,38 +53,30 @@ std::vector<SearchCase> brace_cases() {
   return cases;
 }
 
-std::vector<SearchCase> upper_cases() {
-  std::vector<SearchCase> cases = {
-      {"empty", "", 0, 0, 0},
-      {"none, short", "abc", 0, 3, 3},
-      {"upper byte", "ab\xC0", 0, 3, 2},
-  };
-  for (std::size_t size : {15u, 16u, 17u, 33u, 63u, 64u, 65u, 80u, 128u, 130u}) {
-    for (std::size_t at : {std::size_t{0}, size / 2, size - 17, size - 1}) {
-      if (at >= size) {
-        continue;
+// Ranges of every length up to past four steps, with an upper byte in each
+// place, or none but just outside the range.
+TEST(ByteScan, TellsWhetherARangeHasAnUpperByte) {
+  for (std::size_t size = 0; size <= 80; ++size) {
+    const std::string bytes = "\xFF" + filler(size) + "\x80";
+    const char* begin = bytes.data() + 1;
+    EXPECT_FALSE(byte_scan_portable::has_upper_byte(begin, begin + size)) << size;
+    EXPECT_FALSE(has_upper_byte(begin, begin + size)) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const char upper : {'\x80', '\xFF'}) {
+        std::string with = bytes;
+        with[1 + at] = upper;
+        const char* with_begin = with.data() + 1;
+        EXPECT_TRUE(byte_scan_portable::has_upper_byte(with_begin, with_begin + size)) << size;
+        EXPECT_TRUE(has_upper_byte(with_begin, with_begin + size)) << size << " " << at;
       }
-      std::string bytes = "\xFF" + filler(size) + "\x80";
-      bytes[1 + at] = '\x9A';
-      cases.push_back({"upper byte in a longer range", bytes, 1, 1 + size, 1 + at});
     }
-    cases.push_back(
-        {"none in a longer range", "\xFF" + filler(size) + "\x80", 1, 1 + size, 1 + size});
   }
-  return cases;
 }
 
 TEST(ByteScan, FindsTheFirstBraceOrZeroByte) {
   for (const SearchCase& c : brace_cases()) {
     expect_finds(byte_scan_portable::find_brace_or_zero, c);
     expect_finds(find_brace_or_zero, c);
-  }
-}
-
-TEST(ByteScan, FindsTheFirstUpperByte) {
-  for (const SearchCase& c : upper_cases()) {
-    expect_finds(byte_scan_portable::find_upper_byte, c);
-    expect_finds(find_upper_byte, c);
   }
 }
 

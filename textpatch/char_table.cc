@@ -91,10 +91,9 @@ void remap_bytes(char* text, std::size_t size) {
     remap_each_byte(text, size);
     return;
   }
-  // Only bytes from 0x80 up change: ASCII before the first of them is passed
-  // over quickly, and a translation that has one mostly has many.
-  const auto ascii = static_cast<std::size_t>(find_upper_byte(text, text + size) - text);
-  if (ascii < size) {
-    remap_each_byte(text + ascii, size - ascii);
+  // Only bytes from 0x80 up change: an ASCII text is passed over quickly, and
+  // a translation that has one mostly has many.
+  if (has_upper_byte(text, text + size)) {
+    remap_each_byte(text, size);
   }
 }
