@@ -117,33 +117,33 @@ inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
   return whole_line(lines, begin, end);
 }
 
-// Finds the LFs of the bytes read in turn, from an offset into the buffer on,
+// Finds the LFs of the bytes read in turn, from a place in the buffer on,
 // a block of bytes at a time. Valid until the buffer's bytes move or grow;
 // changes to the bytes before the last LF given do not matter to it.
 struct LineFeedScan {
-  const char* buffer;
-  std::size_t filled;
-  std::size_t block;   // the offset of the block that mask covers
+  const char* block;   // the block that mask covers
+  const char* end;     // of the bytes read
   std::uint64_t mask;  // the block's LFs not given yet
 };
 
 inline LineFeedScan start_line_feed_scan(const TextLines& lines, std::size_t from) {
-  return {lines.buffer, lines.filled, from,
-          from < lines.filled ? line_feed_mask(lines.buffer + from) : 0};
+  const char* at = lines.buffer + from;
+  const char* end = lines.buffer + lines.filled;
+  return {at, end, at < end ? line_feed_mask(at) : 0};
 }
 
-// Sets at to the offset of the next LF; false when the bytes read hold no more.
-inline bool next_line_feed(LineFeedScan& scan, std::size_t& at) {
+// Sets line_feed to the next LF; false when the bytes read hold no more.
+inline bool next_line_feed(LineFeedScan& scan, const char*& line_feed) {
   while (scan.mask == 0) {
     scan.block += LINE_FEED_BLOCK;
-    if (scan.block >= scan.filled) {
+    if (scan.block >= scan.end) {
       return false;
     }
-    scan.mask = line_feed_mask(scan.buffer + scan.block);
+    scan.mask = line_feed_mask(scan.block);
   }
   // The block behind the bytes read is zeroed with each read: no LF from
   // there shows in a mask.
-  at = scan.block + static_cast<unsigned>(__builtin_ctzll(scan.mask));
+  line_feed = scan.block + static_cast<unsigned>(__builtin_ctzll(scan.mask));
   scan.mask &= scan.mask - 1;
   return true;
 }

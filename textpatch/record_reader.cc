@@ -1,6 +1,7 @@
 #include "textpatch/record_reader.h"
 
 #include <cstring>
+#include <type_traits>
 
 #include "textpatch/char_table.h"
 
@@ -39,9 +40,20 @@ enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
 // Whether the line that begins at line begins with the marker; the bytes from
 // line on as long as the marker must be readable. A marker holds no LF, so one
 // that matches lies whole in the line.
+// The marker is compared in two loads that may overlap, so that the test is
+// a few instructions wherever it is made.
 template <std::size_t N>
 bool line_begins_with(const char* line, const char (&marker)[N]) {
-  return std::memcmp(line, marker, N - 1) == 0;
+  constexpr std::size_t SIZE = N - 1;
+  static_assert(SIZE >= 4 && SIZE <= 16, "a marker is compared in two loads");
+  using Part = std::conditional_t<SIZE >= 8, std::uint64_t, std::uint32_t>;
+  const auto part_at = [](const char* bytes, std::size_t at) {
+    Part part;
+    std::memcpy(&part, bytes + at, sizeof part);
+    return part;
+  };
+  return part_at(line, 0) == part_at(marker, 0) &&
+         part_at(line, SIZE - sizeof(Part)) == part_at(marker, SIZE - sizeof(Part));
 }
 
 // Whether the line that begins at line ends the section: only that section's
@@ -182,97 +194,90 @@ inline void gather_into_section(RecordSections& sections, const TextLines& lines
   }
 }
 
+// Takes the CR of each CR LF pair out of a text that ends before a LF, in
+// place; gives where it then ends. A text of one line can only have one
+// before its end.
+inline char* drop_carriage_returns(char* text, char* text_end, bool one_line) {
+  if (one_line) {
+    return text_end - (text_end > text && text_end[-1] == '\r' ? 1 : 0);
+  }
+  return move_lines(text, text, text_end);
+}
+
 // The whole lines of the buffer, walked through from line start to line start.
 struct LineWalk {
-  const char* buffer;
+  char* begin;  // the line looked at
   LineFeedScan line_feeds;
-  std::size_t begin;  // the line looked at
-  std::int32_t line_count;
+  std::int32_t line_count;  // of the lines passed
 };
 
 // Passes the lines up to the first that begins with the marker, and counts
 // them and it; sets line_end to its LF and leaves begin at it. False when the
-// bytes read end first: begin is then the first line not whole in them.
-// Inlined at each section, so that the walk stays in registers.
+// bytes read end first. Inlined at each section, so that the walk stays in
+// registers.
 template <std::size_t N>
 [[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
-                                                       std::size_t& line_end) {
+                                                       const char*& line_end) {
   for (;;) {
     if (!next_line_feed(walk.line_feeds, line_end)) {
       return false;
     }
     ++walk.line_count;
-    if (walk.buffer[walk.begin] == '[' && line_begins_with(walk.buffer + walk.begin, marker)) {
+    if (*walk.begin == '[' && line_begins_with(walk.begin, marker)) {
       return true;
     }
-    walk.begin = line_end + 1;
+    walk.begin = const_cast<char*>(line_end) + 1;
   }
 }
 
-// The marker line that begins at the walk's line and ends at the LF at
-// line_end; the walk goes on after it.
-TextLine take_marker_line(LineWalk& walk, const TextLines& lines, std::size_t line_end) {
-  const std::size_t begin = walk.begin;
-  walk.begin = line_end + 1;
-  return whole_line(lines, begin, line_end);
-}
-
-// Passes the lines of a kept section up to its end marker line, as
-// pass_to_marker_line does, and gathers them into the section's text.
-template <std::size_t N>
-bool gather_to_marker_line(LineWalk& walk, const TextLines& lines, const char (&marker)[N],
-                           SectionText& text, std::size_t& line_end) {
-  const std::size_t lines_begin = walk.begin;
-  const bool found = pass_to_marker_line(walk, marker, line_end);
-  if (lines_begin < walk.begin) {
-    // The LF before the line the walk stopped at is left out.
-    gather_into(text, lines, lines.buffer + lines_begin, lines.buffer + walk.begin - 1);
-  }
-  return found;
-}
-
-// Reads the lines that lie whole in the buffer while the record goes on,
-// section after section; gives true once it is read. A section's lines are
-// only counted as they pass; its text is gathered when it ends or the whole
-// lines run out.
-bool read_sections_in_buffer(BaseFile& file, RecordSections& sections) {
+// Reads a record that lies whole in the bytes read, from the second line of
+// its English section on. Its lines are only counted as they pass, and its
+// texts are taken where they lie: each is the rest of its marker line and the
+// lines up to the next marker line, already joined by their LFs, less the CR
+// of each CR LF pair. Gives false, with nothing read, when the bytes read end
+// first.
+bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   TextLines& lines = file.lines;
-  LineWalk walk = {lines.buffer, start_line_feed_scan(lines, lines.next), lines.next,
-                   file.line_count};
-  std::size_t line_end = 0;
-  bool record_read = false;
-  switch (sections.section) {
-    case ENGLISH:
-      if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
-        break;
-      }
-      begin_translation(file, sections, take_marker_line(walk, lines, line_end), walk.line_count);
-      [[fallthrough]];
-    case TRANSLATION:
-      if (!gather_to_marker_line(walk, lines, STRING_ID_MARKER, sections.translation, line_end)) {
-        break;
-      }
-      begin_string_id(sections, take_marker_line(walk, lines, line_end), walk.line_count);
-      [[fallthrough]];
-    case STRING_ID:
-      if (!gather_to_marker_line(walk, lines, RECORD_END_MARKER, sections.string_id, line_end)) {
-        break;
-      }
-      take_marker_line(walk, lines, line_end);
-      begin_record_end(sections);
-      [[fallthrough]];
-    case RECORD_END:
-      if (!pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end)) {
-        break;
-      }
-      take_marker_line(walk, lines, line_end);
-      end_record();
-      record_read = true;
+  LineWalk walk = {lines.buffer + lines.next, start_line_feed_scan(lines, lines.next), 0};
+  const char* line_end = nullptr;
+  if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
+    return false;
   }
-  lines.next = walk.begin;
-  lines_read += walk.line_count - file.line_count;
-  file.line_count = walk.line_count;
-  return record_read;
+  char* const translation = walk.begin + sizeof RUS_TEXT_MARKER - 1;
+  const std::int32_t translation_line = walk.line_count;
+  walk.begin = const_cast<char*>(line_end) + 1;
+  if (!pass_to_marker_line(walk, STRING_ID_MARKER, line_end)) {
+    return false;
+  }
+  // Each text ends at the LF before the next marker line.
+  char* translation_end = walk.begin - 1;
+  char* const string_id = walk.begin + sizeof STRING_ID_MARKER - 1;
+  const std::int32_t string_id_line = walk.line_count;
+  walk.begin = const_cast<char*>(line_end) + 1;
+  if (!pass_to_marker_line(walk, RECORD_END_MARKER, line_end)) {
+    return false;
+  }
+  char* string_id_end = walk.begin - 1;
+  const std::int32_t record_end_line = walk.line_count;
+  walk.begin = const_cast<char*>(line_end) + 1;
+  if (!pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end)) {
+    return false;
+  }
+  if (lines.carriage_returns_read) {
+    translation_end =
+        drop_carriage_returns(translation, translation_end, string_id_line - translation_line == 1);
+    string_id_end =
+        drop_carriage_returns(string_id, string_id_end, record_end_line - string_id_line == 1);
+  }
+  record.translated_text = {translation, static_cast<std::size_t>(translation_end - translation)};
+  record.string_id_line = {string_id, static_cast<std::size_t>(string_id_end - string_id)};
+  record.translation_line_number = file.line_count + translation_line;
+  record.string_id_line_number = file.line_count + string_id_line;
+  lines.next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
+  lines_read += walk.line_count;
+  file.line_count += walk.line_count;
+  end_record();
+  return true;
 }
 
 }  // namespace
@@ -302,13 +307,17 @@ bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
   } else {
     read_line(file);
   }
+  if (!lines.ended && read_record_in_buffer(file, record)) {
+    if (remap) {
+      remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
+    }
+    return true;
+  }
+  // A record that runs past the bytes read, or to the end of the file, is
+  // read line by line.
   RecordSections record_sections = {};
   bool record_read = false;
   while (!record_read && !lines.ended) {
-    if (read_sections_in_buffer(file, record_sections)) {
-      break;
-    }
-    // A line that runs past the bytes read, or the last line of the file.
     const TextLine line = read_line(file);
     if (!ends_section(record_sections.section, line)) {
       gather_into_section(record_sections, lines, line.data, line.data + line.size);
