@@ -235,7 +235,7 @@ template <std::size_t N>
 // texts are taken where they lie: each is the rest of its marker line and the
 // lines up to the next marker line, already joined by their LFs, less the CR
 // of each CR LF pair. Gives false, with nothing read, when the bytes read end
-// first.
+// first, unless the file ends with them after the record's "[>>>]" line.
 bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   TextLines& lines = file.lines;
   LineWalk walk = {lines.buffer + lines.next, start_line_feed_scan(lines, lines.next), 0};
@@ -260,8 +260,18 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   char* string_id_end = walk.begin - 1;
   const std::int32_t record_end_line = walk.line_count;
   walk.begin = const_cast<char*>(line_end) + 1;
-  if (!pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end)) {
-    return false;
+  bool next_record_begins = pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end);
+  std::size_t next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
+  if (!next_record_begins) {
+    if (!lines.file_ended) {
+      return false;
+    }
+    // The bytes after the last LF are the file's last line, read as its end.
+    // It may be shorter than the marker; zeros follow the bytes read.
+    ++walk.line_count;
+    next_record_begins = line_begins_with(walk.begin, ENG_TEXT_MARKER);
+    next = lines.filled;
+    lines.ended = true;
   }
   if (lines.carriage_returns_read) {
     translation_end =
@@ -273,10 +283,12 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   record.string_id_line = {string_id, static_cast<std::size_t>(string_id_end - string_id)};
   record.translation_line_number = file.line_count + translation_line;
   record.string_id_line_number = file.line_count + string_id_line;
-  lines.next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
+  lines.next = next;
   lines_read += walk.line_count;
   file.line_count += walk.line_count;
-  end_record();
+  if (next_record_begins) {
+    end_record();
+  }
   return true;
 }
 
