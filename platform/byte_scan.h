@@ -194,14 +194,16 @@ inline unsigned brace_or_zero_mask(const char* step) {
 }
 
 inline std::uint64_t line_feed_mask(const char* block) {
+  static_assert(STEPS_IN_BLOCK == 4, "a block is four steps");
   const __m128i line_feed = _mm_set1_epi8('\n');
-  std::uint64_t mask = 0;
-  for (std::ptrdiff_t step = 0; step < STEPS_IN_BLOCK; ++step) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + step * STEP));
-    const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed)));
-    mask |= static_cast<std::uint64_t>(bits) << (step * STEP);
-  }
-  return mask;
+  // The steps written out: a loop is not always unrolled where this is inlined.
+  const auto step_mask = [line_feed](const char* step) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
+    return static_cast<std::uint64_t>(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))));
+  };
+  return step_mask(block) | step_mask(block + STEP) << STEP |
+         step_mask(block + 2 * STEP) << 2 * STEP | step_mask(block + 3 * STEP) << 3 * STEP;
 }
 
 inline bool read_two_hex_numbers(const char* first, const char* second, std::uint32_t* values) {
