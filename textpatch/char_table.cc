@@ -42,7 +42,9 @@ void derive_remapped_bytes() {
   }
 }
 
-void remap_each_byte(char* text, std::size_t size) {
+// Kept out of line: the test that mostly passes it over stays small where it
+// is inlined.
+[[gnu::noinline]] void remap_each_byte(char* text, std::size_t size) {
   for (std::size_t i = 0; i < size; ++i) {
     text[i] = static_cast<char>(remapped_byte[static_cast<unsigned char>(text[i])]);
   }
@@ -87,13 +89,9 @@ void remap_text(std::string& text) {
 }
 
 void remap_bytes(char* text, std::size_t size) {
-  if (changes_ascii) {
-    remap_each_byte(text, size);
-    return;
-  }
-  // Only bytes from 0x80 up change: an ASCII text is passed over quickly, and
-  // a translation that has one mostly has many.
-  if (has_upper_byte(text, text + size)) {
+  // Unless ASCII changes, only bytes from 0x80 up do: an ASCII text is passed
+  // over quickly, and a translation that has one mostly has many.
+  if (changes_ascii || has_upper_byte(text, text + size)) {
     remap_each_byte(text, size);
   }
 }
