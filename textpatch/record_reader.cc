@@ -30,6 +30,8 @@ struct SectionText {
 TextLine read_line(BaseFile& file) {
   ++lines_read;
   ++file.line_count;
+  // The read may move the buffer's bytes.
+  file.line_feeds_next = SIZE_MAX;
   return read_text_line(file.lines, file.keep_from);
 }
 
@@ -238,7 +240,10 @@ template <std::size_t N>
 // first, unless the file ends with them after the record's "[>>>]" line.
 bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   TextLines& lines = file.lines;
-  LineWalk walk = {lines.buffer + lines.next, start_line_feed_scan(lines, lines.next), 0};
+  LineWalk walk = {lines.buffer + lines.next,
+                   file.line_feeds_next == lines.next ? file.line_feeds
+                                                      : start_line_feed_scan(lines, lines.next),
+                   0};
   const char* line_end = nullptr;
   if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
     return false;
@@ -284,6 +289,8 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   record.translation_line_number = file.line_count + translation_line;
   record.string_id_line_number = file.line_count + string_id_line;
   lines.next = next;
+  file.line_feeds = walk.line_feeds;
+  file.line_feeds_next = next;
   lines_read += walk.line_count;
   file.line_count += walk.line_count;
   if (next_record_begins) {
@@ -302,6 +309,7 @@ bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_
   close_base_file(file);
   file.line_count = 0;
   file.keep_from = KEEP_NOTHING;
+  file.line_feeds_next = SIZE_MAX;
   return open_text_lines(file.lines, path, buffer_size);
 }
 
