@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/console.h"
 #include "platform/file_io.h"
@@ -13,6 +14,23 @@
 namespace {
 
 unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
+
+// Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
+// for a line a base file: it is put together and written in one call.
+void print_file_done(const std::string& name) {
+  static constexpr char HEAD[] = "File ";
+  static constexpr char TAIL[] = "\t Ok\n";
+  char line[64];
+  const std::size_t name_size = std::strlen(name.c_str());
+  if (name_size > sizeof line - (sizeof HEAD - 1) - (sizeof TAIL - 1)) {
+    std::printf("File %s\t Ok\n", name.c_str());
+    return;
+  }
+  std::memcpy(line, HEAD, sizeof HEAD - 1);
+  std::memcpy(line + sizeof HEAD - 1, name.c_str(), name_size);
+  std::memcpy(line + sizeof HEAD - 1 + name_size, TAIL, sizeof TAIL - 1);
+  std::fwrite(line, 1, sizeof HEAD - 1 + name_size + sizeof TAIL - 1, stdout);
+}
 
 }  // namespace
 
@@ -83,9 +101,6 @@ bool patch_base_file(const std::string& name) {
   }
   close_file(part_file);
   close_base_file(base_file);
-  // As printf("File %s\t Ok\n") prints it, at less cost for a line a base file.
-  std::fputs("File ", stdout);
-  std::fputs(name.c_str(), stdout);
-  std::fputs("\t Ok\n", stdout);
+  print_file_done(name);
   return all_written;
 }
