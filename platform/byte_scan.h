@@ -58,6 +58,12 @@ inline unsigned brace_or_zero_mask(const char* step) {
   return mask;
 }
 
+// Copies the step at in to out and gives brace_or_zero_mask of it.
+inline unsigned copy_step_marking_braces_or_zeros(char* out, const char* in) {
+  std::memcpy(out, in, BYTE_STEP);
+  return brace_or_zero_mask(in);
+}
+
 // Whether a byte of [begin, end) is from 0x80 up. The bytes are taken a
 // word at a time, the last word overlapping the one before it.
 inline bool has_upper_byte(const char* begin, const char* end) {
@@ -193,6 +199,13 @@ inline unsigned brace_or_zero_mask(const char* step) {
       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
 }
 
+inline unsigned copy_step_marking_braces_or_zeros(char* out, const char* in) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+}
+
 inline std::uint64_t line_feed_mask(const char* block) {
   static_assert(STEPS_IN_BLOCK == 4, "a block is four steps");
   const __m128i line_feed = _mm_set1_epi8('\n');
@@ -242,6 +255,7 @@ inline bool read_two_hex_numbers(const char* first, const char* second, std::uin
 using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_sse2::brace_or_zero_mask;
+using byte_scan_sse2::copy_step_marking_braces_or_zeros;
 using byte_scan_sse2::find_brace_or_zero;
 using byte_scan_sse2::has_upper_byte;
 using byte_scan_sse2::line_feed_mask;
@@ -249,6 +263,7 @@ using byte_scan_sse2::read_two_hex_numbers;
 #else
 using byte_scan_portable::brace_or_zero_mask;
 using byte_scan_portable::BYTE_STEP;
+using byte_scan_portable::copy_step_marking_braces_or_zeros;
 using byte_scan_portable::find_brace_or_zero;
 using byte_scan_portable::has_upper_byte;
 using byte_scan_portable::LINE_FEED_BLOCK;

@@ -80,6 +80,25 @@ TEST(ByteScan, FindsTheFirstBraceOrZeroByte) {
   }
 }
 
+// A brace or a zero byte in each place of a step, beside bytes one bit away
+// from either: the step is copied whole and the mask marks that place alone.
+TEST(ByteScan, CopiesAStepMarkingItsBracesAndZeroBytes) {
+  using CopyStep = unsigned (*)(char*, const char*);
+  for (const CopyStep copy_step : {CopyStep{byte_scan_portable::copy_step_marking_braces_or_zeros},
+                                   CopyStep{copy_step_marking_braces_or_zeros}}) {
+    for (std::size_t at = 0; at < BYTE_STEP; ++at) {
+      for (const char marked : {'{', '\0'}) {
+        // 'z' and 0x01 are a bit away from '{' and zero, 0xFB and 0x80 the high bit.
+        std::string step = "za\x01\x80\xFBy\x7F;s[q}z\x02~\x01";
+        step[at] = marked;
+        std::string copy(BYTE_STEP, '\xEE');
+        EXPECT_EQ(copy_step(copy.data(), step.data()), 1u << at) << at;
+        EXPECT_EQ(copy, step) << at;
+      }
+    }
+  }
+}
+
 // Every byte of a block, LF or not, in each position, with bytes around a LF
 // that differ from it in one bit or in the high bit only.
 TEST(ByteScan, MarksTheLineFeedsOfABlock) {

@@ -190,22 +190,28 @@ constexpr std::size_t SHORT_TEXT = 64;
 
 // Copies fewer than SHORT_TEXT + 1 characters into a buffer of
 // SHORT_TEXT + BYTE_STEP bytes and zeroes the step behind them, so that whole
-// steps may be read up to a step past the text.
-void copy_padded(char* padded, const char* text, std::size_t size) {
+// steps may be read up to a step past the text. Gives the marks of the text's
+// braces and zero bytes, bit i for character i, found in the same pass.
+std::uint64_t copy_padded(char* padded, const char* text, std::size_t size) {
   static constexpr char ZEROS[BYTE_STEP] = {};
   std::memcpy(padded + size, ZEROS, BYTE_STEP);
   if (size < BYTE_STEP) {
     copy_short(reinterpret_cast<unsigned char*>(padded), text, size);
-    return;
+    // The zero bytes behind the text are no part of it.
+    return brace_or_zero_mask(padded) & ((1u << size) - 1);
   }
-  // Steps written out, since a loop here becomes a string move.
+  // Steps written out, since a loop here becomes a string move. The last
+  // step ends with the text and may overlap the one before it.
   static_assert(SHORT_TEXT == 4 * BYTE_STEP, "three steps and the last");
+  std::uint64_t marks = 0;
   for (std::size_t at = 0; at < 3 * BYTE_STEP; at += BYTE_STEP) {
     if (at + BYTE_STEP < size) {
-      std::memcpy(padded + at, text + at, BYTE_STEP);
+      marks |= std::uint64_t{copy_step_marking_braces_or_zeros(padded + at, text + at)} << at;
     }
   }
-  std::memcpy(padded + size - BYTE_STEP, text + size - BYTE_STEP, BYTE_STEP);
+  const std::size_t last = size - BYTE_STEP;
+  return marks | std::uint64_t{copy_step_marking_braces_or_zeros(padded + last, text + last)}
+                     << last;
 }
 
 // Moves count characters in whole steps: up to a step more is read and stored.
@@ -226,13 +232,7 @@ void copy_in_steps(unsigned char* out, const char* in, std::size_t count) {
 bool decode_short_text(std::string_view text, unsigned char* out, std::size_t& decoded) {
   const std::size_t size = text.size();
   char padded[SHORT_TEXT + BYTE_STEP];
-  copy_padded(padded, text.data(), size);
-  std::uint64_t marks = 0;
-  for (std::size_t at = 0; at < size; at += BYTE_STEP) {
-    marks |= static_cast<std::uint64_t>(brace_or_zero_mask(padded + at)) << at;
-  }
-  // The zero bytes behind the text are no part of it.
-  marks &= size < SHORT_TEXT ? (std::uint64_t{1} << size) - 1 : ~std::uint64_t{0};
+  std::uint64_t marks = copy_padded(padded, text.data(), size);
   std::size_t at = 0;
   std::size_t stored = 0;
   while (marks != 0) {
