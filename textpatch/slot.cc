@@ -13,8 +13,12 @@ namespace {
 constexpr unsigned char SLOT_MARK = 0x30;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 
+// The blanks a number may follow: the space, TAB, LF, VT, FF and CR.
 bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+  constexpr std::uint64_t BLANKS =
+      1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' | 1ull << '\f' | 1ull << '\r';
+  const auto byte = static_cast<unsigned char>(c);
+  return byte <= ' ' && (BLANKS >> byte & 1) != 0;
 }
 
 constexpr unsigned char NOT_HEX = 0x10;
@@ -284,10 +288,7 @@ bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offs
   // The usual form first, "XXXXXXXX XXXXXXXX" after blanks, which reads as
   // "%08X %08X" reads it; anything else goes through the scanner.
   std::size_t at = 0;
-  // Blanks are control characters or the space: a line that begins with a
-  // digit is passed at one test.
-  while (at < string_id_line.size() && static_cast<unsigned char>(string_id_line[at]) <= ' ' &&
-         is_blank(string_id_line[at])) {
+  while (at < string_id_line.size() && is_blank(string_id_line[at])) {
     ++at;
   }
   if (string_id_line.size() - at >= 17 && string_id_line[at + 8] == ' ') {
