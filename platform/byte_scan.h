@@ -254,6 +254,7 @@ inline bool read_two_hex_numbers(const char* first, const char* second, std::uin
 
 using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::LINE_FEED_BLOCK;
+using byte_scan_portable::read_eight_hex_digits;
 using byte_scan_sse2::brace_or_zero_mask;
 using byte_scan_sse2::copy_step_marking_braces_or_zeros;
 using byte_scan_sse2::find_brace_or_zero;
@@ -268,6 +269,7 @@ using byte_scan_portable::find_brace_or_zero;
 using byte_scan_portable::has_upper_byte;
 using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_portable::line_feed_mask;
+using byte_scan_portable::read_eight_hex_digits;
 using byte_scan_portable::read_two_hex_numbers;
 #endif
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "platform/byte_scan.h"
 #include "platform/file_io.h"
 #include "textpatch/hex_scanner.h"
 
@@ -92,7 +93,9 @@ std::int64_t base_file_first_sector(const std::string& name) {
   std::string_view index_text(name);
   index_text.remove_prefix(index_text.size() < 2 ? index_text.size() : 2);
   std::uint32_t index = 0;
-  if (!scan_hex(index_text, 8, index)) {
+  // The list's names have the eight digits that the scan would read.
+  if (!(index_text.size() >= 8 && read_eight_hex_digits(index_text.data(), index)) &&
+      !scan_hex(index_text, 8, index)) {
     return -1;
   }
   return entry_first_sector(index);
