@@ -61,6 +61,12 @@ int open_descriptor_at_once(const char* path, int access_flags) {
   if (fd < 0) {
     return -1;
   }
+  // The flag changes nothing for a regular file, and it stays: clearing it
+  // takes two more calls for each file opened.
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+    return fd;
+  }
   const int status_flags = fcntl(fd, F_GETFL);
   if (status_flags < 0 || fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK) != 0) {
     close(fd);
