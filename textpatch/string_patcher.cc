@@ -15,6 +15,10 @@ namespace {
 
 unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
 
+// The base file being patched; its read buffer serves one base file after
+// another instead of being allocated for each.
+BaseFile base_file;
+
 // Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
 // for a line a base file: it is put together and written in one call.
 void print_file_done(const std::string& name) {
@@ -36,7 +40,6 @@ void print_file_done(const std::string& name) {
 
 bool patch_base_file(const std::string& name) {
   const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
-  BaseFile base_file;
   if (!open_base_file(base_file, name)) {
     std::printf("Can't open base file %s\n", name.c_str());
     return true;
@@ -44,6 +47,7 @@ bool patch_base_file(const std::string& name) {
   const std::int64_t first_sector = base_file_first_sector(name);
   if (first_sector < 0) {
     std::printf("No dir entry for base file %s\n", name.c_str());
+    close_base_file(base_file);
     return true;
   }
   const auto sector = static_cast<std::uint32_t>(first_sector);
