@@ -82,21 +82,17 @@ inline bool has_upper_byte(const char* begin, const char* end) {
   return (any & BYTE_HIGH_BITS) != 0;
 }
 
-// The bytes of a block that line_feed_mask looks at; all of them must be
-// readable, whatever part of them the caller then uses.
-constexpr std::size_t LINE_FEED_BLOCK = 64;
-
-// Bit i set where block[i] is a LF, for each of the block's 64 bytes.
-inline std::uint64_t line_feed_mask(const char* block) {
+// Bit i set where step[i] is a LF, for the step's 16 bytes.
+inline unsigned line_feed_step_mask(const char* step) {
   constexpr std::uint64_t LOW_BITS = ~BYTE_HIGH_BITS;
-  std::uint64_t mask = 0;
-  for (std::size_t word = 0; word < LINE_FEED_BLOCK / 8; ++word) {
+  unsigned mask = 0;
+  for (std::size_t word = 0; word < BYTE_STEP / 8; ++word) {
     // A byte of x is zero exactly where the byte is a LF; the sum sets the
     // high bit of every other byte, and carries into no other byte.
-    const std::uint64_t x = load_word(block + word * 8) ^ ('\n' * BYTE_ONES);
+    const std::uint64_t x = load_word(step + word * 8) ^ ('\n' * BYTE_ONES);
     const std::uint64_t zero_bytes = ~(((x & LOW_BITS) + LOW_BITS) | x | LOW_BITS);
     // The high bits, one a byte, gathered into the top byte in their order.
-    const std::uint64_t bits = ((zero_bytes >> 7) * 0x0102040810204080u) >> 56;
+    const auto bits = static_cast<unsigned>(((zero_bytes >> 7) * 0x0102040810204080u) >> 56);
     mask |= bits << (word * 8);
   }
   return mask;
@@ -138,8 +134,6 @@ inline bool read_two_hex_numbers(const char* first, const char* second, std::uin
 namespace byte_scan_sse2 {
 
 constexpr auto STEP = static_cast<std::ptrdiff_t>(byte_scan_portable::BYTE_STEP);
-constexpr auto STEPS_IN_BLOCK =
-    static_cast<std::ptrdiff_t>(byte_scan_portable::LINE_FEED_BLOCK) / STEP;
 
 // The first byte whose lane the mask sets, stepping through the range; the
 // last step ends at end and overlaps the one before it.
@@ -206,17 +200,9 @@ inline unsigned copy_step_marking_braces_or_zeros(char* out, const char* in) {
       _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
 }
 
-inline std::uint64_t line_feed_mask(const char* block) {
-  static_assert(STEPS_IN_BLOCK == 4, "a block is four steps");
-  const __m128i line_feed = _mm_set1_epi8('\n');
-  // The steps written out: a loop is not always unrolled where this is inlined.
-  const auto step_mask = [line_feed](const char* step) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
-    return static_cast<std::uint64_t>(
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, line_feed))));
-  };
-  return step_mask(block) | step_mask(block + STEP) << STEP |
-         step_mask(block + 2 * STEP) << 2 * STEP | step_mask(block + 3 * STEP) << 3 * STEP;
+inline unsigned line_feed_step_mask(const char* step) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n'))));
 }
 
 inline bool read_two_hex_numbers(const char* first, const char* second, std::uint32_t* values) {
@@ -253,13 +239,12 @@ inline bool read_two_hex_numbers(const char* first, const char* second, std::uin
 }  // namespace byte_scan_sse2
 
 using byte_scan_portable::BYTE_STEP;
-using byte_scan_portable::LINE_FEED_BLOCK;
 using byte_scan_portable::read_eight_hex_digits;
 using byte_scan_sse2::brace_or_zero_mask;
 using byte_scan_sse2::copy_step_marking_braces_or_zeros;
 using byte_scan_sse2::find_brace_or_zero;
 using byte_scan_sse2::has_upper_byte;
-using byte_scan_sse2::line_feed_mask;
+using byte_scan_sse2::line_feed_step_mask;
 using byte_scan_sse2::read_two_hex_numbers;
 #else
 using byte_scan_portable::brace_or_zero_mask;
@@ -267,8 +252,7 @@ using byte_scan_portable::BYTE_STEP;
 using byte_scan_portable::copy_step_marking_braces_or_zeros;
 using byte_scan_portable::find_brace_or_zero;
 using byte_scan_portable::has_upper_byte;
-using byte_scan_portable::LINE_FEED_BLOCK;
-using byte_scan_portable::line_feed_mask;
+using byte_scan_portable::line_feed_step_mask;
 using byte_scan_portable::read_eight_hex_digits;
 using byte_scan_portable::read_two_hex_numbers;
 #endif

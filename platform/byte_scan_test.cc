@@ -99,26 +99,26 @@ TEST(ByteScan, CopiesAStepMarkingItsBracesAndZeroBytes) {
   }
 }
 
-// Every byte of a block, LF or not, in each position, with bytes around a LF
+// Every byte of a step, LF or not, in each position, with bytes around a LF
 // that differ from it in one bit or in the high bit only.
-TEST(ByteScan, MarksTheLineFeedsOfABlock) {
+TEST(ByteScan, MarksTheLineFeedsOfAStep) {
   const char others[] = {'\x0B', '\x08', '\x8A', '\x00', '\xFF', '\r'};
-  for (std::size_t at = 0; at < LINE_FEED_BLOCK; ++at) {
+  for (std::size_t at = 0; at < BYTE_STEP; ++at) {
     for (char other : others) {
-      std::string block(LINE_FEED_BLOCK, other);
-      block[at] = '\n';
-      block[LINE_FEED_BLOCK - 1 - at] = '\n';
-      const std::uint64_t expected = std::uint64_t{1} << at | std::uint64_t{1}
-                                                                  << (LINE_FEED_BLOCK - 1 - at);
-      EXPECT_EQ(byte_scan_portable::line_feed_mask(block.data()), expected) << at;
-      EXPECT_EQ(line_feed_mask(block.data()), expected) << at;
+      std::string step(BYTE_STEP, other);
+      step[at] = '\n';
+      step[BYTE_STEP - 1 - at] = '\n';
+      const unsigned expected = 1u << at | 1u << (BYTE_STEP - 1 - at);
+      EXPECT_EQ(byte_scan_portable::line_feed_step_mask(step.data()), expected) << at;
+      EXPECT_EQ(line_feed_step_mask(step.data()), expected) << at;
     }
   }
-  const std::string none(LINE_FEED_BLOCK, '\x8A');
-  EXPECT_EQ(line_feed_mask(none.data()), 0u);
-  const std::string all(LINE_FEED_BLOCK, '\n');
-  EXPECT_EQ(byte_scan_portable::line_feed_mask(all.data()), ~std::uint64_t{0});
-  EXPECT_EQ(line_feed_mask(all.data()), ~std::uint64_t{0});
+  const std::string none(BYTE_STEP, '\x8A');
+  EXPECT_EQ(byte_scan_portable::line_feed_step_mask(none.data()), 0u);
+  EXPECT_EQ(line_feed_step_mask(none.data()), 0u);
+  const std::string all(BYTE_STEP, '\n');
+  EXPECT_EQ(byte_scan_portable::line_feed_step_mask(all.data()), 0xFFFFu);
+  EXPECT_EQ(line_feed_step_mask(all.data()), 0xFFFFu);
 }
 
 struct HexCase {

@@ -117,8 +117,8 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
   if (lines.capacity != buffer_size) {
     std::free(lines.buffer);
     lines.capacity = 0;
-    lines.buffer = buffer_size <= SIZE_MAX - LINE_FEED_BLOCK
-                       ? static_cast<char*>(std::malloc(buffer_size + LINE_FEED_BLOCK))
+    lines.buffer = buffer_size <= SIZE_MAX - BYTE_STEP
+                       ? static_cast<char*>(std::malloc(buffer_size + BYTE_STEP))
                        : nullptr;
     if (lines.buffer == nullptr) {
       close_file(file);
@@ -126,6 +126,9 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
     }
     lines.capacity = buffer_size;
   }
+  // Nothing is read yet: the step behind the bytes read is zeroed, as after
+  // each read.
+  std::memset(lines.buffer, 0, BYTE_STEP);
   lines.file = file;
   lines.file_ended = false;
   lines.carriage_returns_read = false;
@@ -167,8 +170,8 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
     // A line longer than the buffer. When no room for it can be had, the
     // file ends here, as a failed read ends it.
     char* grown =
-        lines.capacity <= (SIZE_MAX - LINE_FEED_BLOCK) / 2
-            ? static_cast<char*>(std::realloc(lines.buffer, lines.capacity * 2 + LINE_FEED_BLOCK))
+        lines.capacity <= (SIZE_MAX - BYTE_STEP) / 2
+            ? static_cast<char*>(std::realloc(lines.buffer, lines.capacity * 2 + BYTE_STEP))
             : nullptr;
     if (grown == nullptr) {
       lines.file_ended = true;
@@ -194,9 +197,9 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
     lines.carriage_returns_read = std::memchr(lines.buffer + lines.filled, '\r', count) != nullptr;
   }
   lines.filled += count;
-  // A scan of a block that begins before filled reads up to a block behind it:
+  // A step read that begins before filled reads up to a step behind it:
   // those bytes are set, whatever they held.
-  std::memset(lines.buffer + lines.filled, 0, LINE_FEED_BLOCK);
+  std::memset(lines.buffer + lines.filled, 0, BYTE_STEP);
   return drop;
 }
 

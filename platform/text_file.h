@@ -60,7 +60,7 @@ struct TextLines {
   ~TextLines();
 
   FileHandle file = INVALID_FILE_HANDLE;
-  // capacity bytes, and room for a block's scan behind them.
+  // capacity bytes, and room for a step's read behind them.
   char* buffer = nullptr;
   std::size_t capacity = 0;
   std::uint64_t buffer_position = 0;  // where buffer[0] lies in the file
@@ -117,35 +117,19 @@ inline TextLine read_text_line(TextLines& lines, std::uint64_t keep_from) {
   return whole_line(lines, begin, end);
 }
 
-// Finds the LFs of the bytes read in turn, from a place in the buffer on,
-// a block of bytes at a time. Valid until the buffer's bytes move or grow;
-// changes to the bytes before the last LF given do not matter to it.
-struct LineFeedScan {
-  const char* block;   // the block that mask covers
-  const char* end;     // of the bytes read
-  std::uint64_t mask;  // the block's LFs not given yet
-};
-
-inline LineFeedScan start_line_feed_scan(const TextLines& lines, std::size_t from) {
-  const char* at = lines.buffer + from;
-  const char* end = lines.buffer + lines.filled;
-  return {at, end, at < end ? line_feed_mask(at) : 0};
-}
-
-// Sets line_feed to the next LF; false when the bytes read hold no more.
-inline bool next_line_feed(LineFeedScan& scan, const char*& line_feed) {
-  while (scan.mask == 0) {
-    scan.block += LINE_FEED_BLOCK;
-    if (scan.block >= scan.end) {
-      return false;
+// The first LF from at on in the bytes read, which end at end, or null when
+// they hold none: looked for a step at a time, so that a short line costs one.
+// The zeroed step behind the bytes read shows no LF.
+inline const char* find_line_feed_in_steps(const char* at, const char* end) {
+  // The first step is read even where at is end: it is all zeros then.
+  do {
+    const unsigned bits = line_feed_step_mask(at);
+    if (bits != 0) {
+      return at + static_cast<unsigned>(__builtin_ctz(bits));
     }
-    scan.mask = line_feed_mask(scan.block);
-  }
-  // The block behind the bytes read is zeroed with each read: no LF from
-  // there shows in a mask.
-  line_feed = scan.block + static_cast<unsigned>(__builtin_ctzll(scan.mask));
-  scan.mask &= scan.mask - 1;
-  return true;
+    at += BYTE_STEP;
+  } while (at < end);
+  return nullptr;
 }
 
 // The byte at a file position that the buffer still holds.

@@ -30,8 +30,6 @@ struct SectionText {
 TextLine read_line(BaseFile& file) {
   ++lines_read;
   ++file.line_count;
-  // The read may move the buffer's bytes.
-  file.line_feeds_next = SIZE_MAX;
   return read_text_line(file.lines, file.keep_from);
 }
 
@@ -208,8 +206,8 @@ inline char* drop_carriage_returns(char* text, char* text_end, bool one_line) {
 
 // The whole lines of the buffer, walked through from line start to line start.
 struct LineWalk {
-  char* begin;  // the line looked at
-  LineFeedScan line_feeds;
+  char* begin;              // the line looked at
+  const char* end;          // of the bytes read
   std::int32_t line_count;  // of the lines passed
 };
 
@@ -221,7 +219,8 @@ template <std::size_t N>
 [[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
                                                        const char*& line_end) {
   for (;;) {
-    if (!next_line_feed(walk.line_feeds, line_end)) {
+    line_end = find_line_feed_in_steps(walk.begin, walk.end);
+    if (line_end == nullptr) {
       return false;
     }
     ++walk.line_count;
@@ -240,10 +239,7 @@ template <std::size_t N>
 // first, unless the file ends with them after the record's "[>>>]" line.
 bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   TextLines& lines = file.lines;
-  LineWalk walk = {lines.buffer + lines.next,
-                   file.line_feeds_next == lines.next ? file.line_feeds
-                                                      : start_line_feed_scan(lines, lines.next),
-                   0};
+  LineWalk walk = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
   const char* line_end = nullptr;
   if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
     return false;
@@ -266,8 +262,10 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   const std::int32_t record_end_line = walk.line_count;
   walk.begin = const_cast<char*>(line_end) + 1;
   bool next_record_begins = pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end);
-  std::size_t next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
-  if (!next_record_begins) {
+  std::size_t next = 0;
+  if (next_record_begins) {
+    next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
+  } else {
     if (!lines.file_ended) {
       return false;
     }
@@ -289,8 +287,6 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   record.translation_line_number = file.line_count + translation_line;
   record.string_id_line_number = file.line_count + string_id_line;
   lines.next = next;
-  file.line_feeds = walk.line_feeds;
-  file.line_feeds_next = next;
   lines_read += walk.line_count;
   file.line_count += walk.line_count;
   if (next_record_begins) {
@@ -309,7 +305,6 @@ bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_
   close_base_file(file);
   file.line_count = 0;
   file.keep_from = KEEP_NOTHING;
-  file.line_feeds_next = SIZE_MAX;
   return open_text_lines(file.lines, path, buffer_size);
 }
 

@@ -32,11 +32,6 @@ struct BaseFile {
   TextLines lines;
   std::int32_t line_count = 0;  // lines read from this file
   std::uint64_t keep_from = KEEP_NOTHING;
-  // The search for LFs where the last record read left it, for the next
-  // record to go on with; good while the buffer's next line begins at
-  // line_feeds_next and no line has been read since.
-  LineFeedScan line_feeds = {};
-  std::size_t line_feeds_next = SIZE_MAX;
 };
 
 struct BaseFileRecord {
