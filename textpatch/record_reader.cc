@@ -219,14 +219,23 @@ template <std::size_t N>
 [[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
                                                        const char*& line_end) {
   for (;;) {
+    if (*walk.begin == '[' && line_begins_with(walk.begin, marker)) {
+      // A marker line mostly holds the marker alone. Its bytes are no zeros:
+      // they lie before the zeroed step behind the bytes read.
+      const char* after_marker = walk.begin + N - 1;
+      line_end =
+          *after_marker == '\n' ? after_marker : find_line_feed_in_steps(after_marker, walk.end);
+      if (line_end == nullptr) {
+        return false;
+      }
+      ++walk.line_count;
+      return true;
+    }
     line_end = find_line_feed_in_steps(walk.begin, walk.end);
     if (line_end == nullptr) {
       return false;
     }
     ++walk.line_count;
-    if (*walk.begin == '[' && line_begins_with(walk.begin, marker)) {
-      return true;
-    }
     walk.begin = const_cast<char*>(line_end) + 1;
   }
 }
