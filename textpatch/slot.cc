@@ -207,10 +207,17 @@ std::uint64_t copy_padded(char* padded, const char* text, std::size_t size) {
   // Steps written out, since a loop here becomes a string move. The last
   // step ends with the text and may overlap the one before it.
   static_assert(SHORT_TEXT == 4 * BYTE_STEP, "three steps and the last");
+  const auto copy_step = [padded, text](std::size_t at) {
+    return std::uint64_t{copy_step_marking_braces_or_zeros(padded + at, text + at)} << at;
+  };
   std::uint64_t marks = 0;
-  for (std::size_t at = 0; at < 3 * BYTE_STEP; at += BYTE_STEP) {
-    if (at + BYTE_STEP < size) {
-      marks |= std::uint64_t{copy_step_marking_braces_or_zeros(padded + at, text + at)} << at;
+  if (size > BYTE_STEP) {
+    marks |= copy_step(0);
+    if (size > 2 * BYTE_STEP) {
+      marks |= copy_step(BYTE_STEP);
+      if (size > 3 * BYTE_STEP) {
+        marks |= copy_step(2 * BYTE_STEP);
+      }
     }
   }
   const std::size_t last = size - BYTE_STEP;
