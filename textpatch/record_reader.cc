@@ -211,27 +211,29 @@ struct LineWalk {
   std::int32_t line_count;  // of the lines passed
 };
 
-// Passes the lines up to the first that begins with the marker, and counts
-// them and it; sets line_end to its LF and leaves begin at it. False when the
-// bytes read end first. Inlined at each section, so that the walk stays in
-// registers.
+// Passes the lines up to the first that begins with the marker, and it, and
+// counts them; sets marker_line to where that line begins. False when the bytes
+// read end first: begin is then the first line not whole in them. Inlined at
+// each section, so that the walk stays in registers.
 template <std::size_t N>
-[[gnu::always_inline]] inline bool pass_to_marker_line(LineWalk& walk, const char (&marker)[N],
-                                                       const char*& line_end) {
+[[gnu::always_inline]] inline bool pass_marker_line(LineWalk& walk, const char (&marker)[N],
+                                                    char*& marker_line) {
   for (;;) {
     if (*walk.begin == '[' && line_begins_with(walk.begin, marker)) {
       // A marker line mostly holds the marker alone. Its bytes are no zeros:
       // they lie before the zeroed step behind the bytes read.
       const char* after_marker = walk.begin + N - 1;
-      line_end =
+      const char* line_end =
           *after_marker == '\n' ? after_marker : find_line_feed_in_steps(after_marker, walk.end);
       if (line_end == nullptr) {
         return false;
       }
       ++walk.line_count;
+      marker_line = walk.begin;
+      walk.begin = const_cast<char*>(line_end) + 1;
       return true;
     }
-    line_end = find_line_feed_in_steps(walk.begin, walk.end);
+    const char* line_end = find_line_feed_in_steps(walk.begin, walk.end);
     if (line_end == nullptr) {
       return false;
     }
@@ -242,39 +244,33 @@ template <std::size_t N>
 
 // Reads a record that lies whole in the bytes read, from the second line of
 // its English section on. Its lines are only counted as they pass, and its
-// texts are taken where they lie: each is the rest of its marker line and the
-// lines up to the next marker line, already joined by their LFs, less the CR
-// of each CR LF pair. Gives false, with nothing read, when the bytes read end
-// first, unless the file ends with them after the record's "[>>>]" line.
+// texts are taken where they lie: each runs from behind its marker to the LF
+// before the next marker line, its lines already joined by their LFs, less
+// the CR of each CR LF pair. Gives false, with nothing read, when the bytes
+// read end first, unless the file ends with them after the record's "[>>>]"
+// line.
 bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   TextLines& lines = file.lines;
   LineWalk walk = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
-  const char* line_end = nullptr;
-  if (!pass_to_marker_line(walk, RUS_TEXT_MARKER, line_end)) {
+  // The record's marker lines, and the count of lines up to each and with it.
+  char* translation_marker = nullptr;
+  char* string_id_marker = nullptr;
+  char* record_end_marker = nullptr;
+  char* next_record_marker = nullptr;
+  if (!pass_marker_line(walk, RUS_TEXT_MARKER, translation_marker)) {
     return false;
   }
-  char* const translation = walk.begin + sizeof RUS_TEXT_MARKER - 1;
   const std::int32_t translation_line = walk.line_count;
-  walk.begin = const_cast<char*>(line_end) + 1;
-  if (!pass_to_marker_line(walk, STRING_ID_MARKER, line_end)) {
+  if (!pass_marker_line(walk, STRING_ID_MARKER, string_id_marker)) {
     return false;
   }
-  // Each text ends at the LF before the next marker line.
-  char* translation_end = walk.begin - 1;
-  char* const string_id = walk.begin + sizeof STRING_ID_MARKER - 1;
   const std::int32_t string_id_line = walk.line_count;
-  walk.begin = const_cast<char*>(line_end) + 1;
-  if (!pass_to_marker_line(walk, RECORD_END_MARKER, line_end)) {
+  if (!pass_marker_line(walk, RECORD_END_MARKER, record_end_marker)) {
     return false;
   }
-  char* string_id_end = walk.begin - 1;
   const std::int32_t record_end_line = walk.line_count;
-  walk.begin = const_cast<char*>(line_end) + 1;
-  bool next_record_begins = pass_to_marker_line(walk, ENG_TEXT_MARKER, line_end);
-  std::size_t next = 0;
-  if (next_record_begins) {
-    next = static_cast<std::size_t>(line_end + 1 - lines.buffer);
-  } else {
+  bool next_record_begins = pass_marker_line(walk, ENG_TEXT_MARKER, next_record_marker);
+  if (!next_record_begins) {
     if (!lines.file_ended) {
       return false;
     }
@@ -282,9 +278,13 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
     // It may be shorter than the marker; zeros follow the bytes read.
     ++walk.line_count;
     next_record_begins = line_begins_with(walk.begin, ENG_TEXT_MARKER);
-    next = lines.filled;
+    walk.begin = lines.buffer + lines.filled;
     lines.ended = true;
   }
+  char* const translation = translation_marker + sizeof RUS_TEXT_MARKER - 1;
+  char* translation_end = string_id_marker - 1;
+  char* const string_id = string_id_marker + sizeof STRING_ID_MARKER - 1;
+  char* string_id_end = record_end_marker - 1;
   if (lines.carriage_returns_read) {
     translation_end =
         drop_carriage_returns(translation, translation_end, string_id_line - translation_line == 1);
@@ -295,7 +295,7 @@ bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
   record.string_id_line = {string_id, static_cast<std::size_t>(string_id_end - string_id)};
   record.translation_line_number = file.line_count + translation_line;
   record.string_id_line_number = file.line_count + string_id_line;
-  lines.next = next;
+  lines.next = static_cast<std::size_t>(walk.begin - lines.buffer);
   lines_read += walk.line_count;
   file.line_count += walk.line_count;
   if (next_record_begins) {
