@@ -209,6 +209,19 @@ TEST_F(RecordReaderTest, LineHeldWhenAFileIsClosedEarlyOpensTheNextFile) {
             (std::vector<Record>{{"kept", "2 4"}}));
 }
 
+TEST_F(RecordReaderTest, OneBaseFileObjectReadsOneFileAfterAnother) {
+  BaseFile file;
+  open(file, "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n[EngText]\n[RusText]b\n");
+  Record record;
+  ASSERT_TRUE(read_one(file, record, false));
+  close_base_file(file);
+  // Nothing of the first file's bytes, left in the buffer, is read again.
+  open(file, "[RusText]kept\n[String_ID]2 4\n[>>>]\n");
+  ASSERT_TRUE(read_one(file, record, false));
+  EXPECT_EQ(record, (Record{"kept", "2 4"}));
+  EXPECT_EQ(lines_read, 9);
+}
+
 TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "T\nt\n");
