@@ -39,9 +39,8 @@ enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
 
 // Whether the line that begins at line begins with the marker; the bytes from
 // line on as long as the marker must be readable. A marker holds no LF, so one
-// that matches lies whole in the line.
-// The marker is compared in two loads that may overlap, so that the test is
-// a few instructions wherever it is made.
+// that matches lies whole in the line. The marker is compared in two loads
+// that may overlap, so that the test is a few instructions wherever it is made.
 template <std::size_t N>
 bool line_begins_with(const char* line, const char (&marker)[N]) {
   constexpr std::size_t SIZE = N - 1;
