@@ -154,16 +154,17 @@ inline const char* find_lane(const char* begin, const char* end, Mask mask) {
   return bits != 0 ? at + __builtin_ctz(bits) : end;
 }
 
+// Bit i set where lane i of the bytes is a '{' or a zero byte.
+inline unsigned brace_or_zero_lanes(__m128i bytes) {
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+}
+
 inline const char* find_brace_or_zero(const char* begin, const char* end) {
   if (end - begin < STEP) {
     return byte_scan_portable::find_brace_or_zero(begin, end);
   }
-  const __m128i brace = _mm_set1_epi8('{');
-  const __m128i zero = _mm_setzero_si128();
-  return find_lane(begin, end, [brace, zero](__m128i bytes) {
-    return static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, brace), _mm_cmpeq_epi8(bytes, zero))));
-  });
+  return find_lane(begin, end, brace_or_zero_lanes);
 }
 
 inline bool has_upper_byte(const char* begin, const char* end) {
@@ -188,16 +189,13 @@ inline bool has_upper_byte(const char* begin, const char* end) {
 }
 
 inline unsigned brace_or_zero_mask(const char* step) {
-  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(step));
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+  return brace_or_zero_lanes(_mm_loadu_si128(reinterpret_cast<const __m128i*>(step)));
 }
 
 inline unsigned copy_step_marking_braces_or_zeros(char* out, const char* in) {
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('{')), _mm_cmpeq_epi8(bytes, _mm_setzero_si128()))));
+  return brace_or_zero_lanes(bytes);
 }
 
 inline unsigned line_feed_step_mask(const char* step) {

@@ -23,8 +23,8 @@ constexpr std::array<unsigned char, 256> unchanged_bytes() {
 // empty rows of the start change nothing.
 std::array<unsigned char, 256> remapped_byte = unchanged_bytes();
 // Whether the table changes a byte below 0x80. Tables that convert only the
-// upper half, as code-page tables do, let plain ASCII text pass eight bytes at
-// a time.
+// upper half, as code-page tables do, let a text without upper bytes pass
+// after one test.
 bool changes_ascii = false;
 
 void derive_remapped_bytes() {
