@@ -55,29 +55,22 @@ bool line_begins_with(const char* line, const char (&marker)[N]) {
          part_at(line, SIZE - sizeof(Part)) == part_at(marker, SIZE - sizeof(Part));
 }
 
-// Whether the line that begins at line ends the section: only that section's
-// end marker counts. The bytes from line on as long as the longest marker must
-// be readable.
-inline bool ends_section_at(Section section, const char* line) {
-  switch (section) {
-    case ENGLISH:
-      return line_begins_with(line, RUS_TEXT_MARKER);
-    case TRANSLATION:
-      return line_begins_with(line, STRING_ID_MARKER);
-    case STRING_ID:
-      return line_begins_with(line, RECORD_END_MARKER);
-    case RECORD_END:
-      return line_begins_with(line, ENG_TEXT_MARKER);
-  }
-  return false;
-}
-
-// As ends_section_at, for a line of any length.
+// Whether the line ends the section: only that section's end marker counts.
 bool ends_section(Section section, const TextLine& line) {
   // Markers hold no zero byte: none matches into the zeros behind a short line.
   char start[sizeof STRING_ID_MARKER] = {};
   std::memcpy(start, line.data, line.size < sizeof start ? line.size : sizeof start);
-  return ends_section_at(section, start);
+  switch (section) {
+    case ENGLISH:
+      return line_begins_with(start, RUS_TEXT_MARKER);
+    case TRANSLATION:
+      return line_begins_with(start, STRING_ID_MARKER);
+    case STRING_ID:
+      return line_begins_with(start, RECORD_END_MARKER);
+    case RECORD_END:
+      return line_begins_with(start, ENG_TEXT_MARKER);
+  }
+  return false;
 }
 
 // Puts lines at out, moving them up: the bytes from lines_begin up to
@@ -104,18 +97,6 @@ char* move_lines(char* out, const char* lines_begin, const char* lines_end) {
   }
 }
 
-// Puts lines behind a section's text, which ends at text_end, after a LF, as
-// move_lines puts them. Gives where the text then ends. Lines without CRs that
-// follow the text right away stay as they are.
-inline char* gather(char* text_end, const char* lines_begin, const char* lines_end,
-                    bool carriage_returns) {
-  *text_end = '\n';
-  if (!carriage_returns && text_end + 1 == lines_begin) {
-    return const_cast<char*>(lines_end);
-  }
-  return move_lines(text_end + 1, lines_begin, lines_end);
-}
-
 // Where reading a record stands, and the texts of its sections so far.
 struct RecordSections {
   Section section;
@@ -123,45 +104,32 @@ struct RecordSections {
   SectionText string_id;
 };
 
-// Each section that a marker line begins, the line_number-th of the file; the
-// text of the translation and of the string id begins with the rest of it.
-void begin_translation(BaseFile& file, RecordSections& sections, const TextLine& line,
-                       std::int32_t line_number) {
-  // From the translation's marker line on, the record stays in the buffer.
-  file.keep_from = line.position;
-  sections.translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
-                          line_number};
-  sections.section = TRANSLATION;
-}
-
-void begin_string_id(RecordSections& sections, const TextLine& line, std::int32_t line_number) {
-  sections.string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
-                        line_number};
-  sections.section = STRING_ID;
-}
-
-void begin_record_end(RecordSections& sections) {
-  sections.section = RECORD_END;
-}
-
 // The line begins the next record: it is held for it.
 void end_record() {
   line_pending = true;
 }
 
-// Moves on to the section that the line begins. Gives true when the line
-// begins the next record instead: the record is read.
+// Moves on to the section that the line, the line_number-th of the file,
+// begins; the text of the translation and of the string id begins with the
+// rest of it. Gives true when the line begins the next record instead: the
+// record is read.
 bool begin_next_section(BaseFile& file, RecordSections& sections, const TextLine& line,
                         std::int32_t line_number) {
   switch (sections.section) {
     case ENGLISH:
-      begin_translation(file, sections, line, line_number);
+      // From the translation's marker line on, the record stays in the buffer.
+      file.keep_from = line.position;
+      sections.translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
+                              line_number};
+      sections.section = TRANSLATION;
       break;
     case TRANSLATION:
-      begin_string_id(sections, line, line_number);
+      sections.string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
+                            line_number};
+      sections.section = STRING_ID;
       break;
     case STRING_ID:
-      begin_record_end(sections);
+      sections.section = RECORD_END;
       break;
     case RECORD_END:
       end_record();
@@ -174,22 +142,25 @@ std::string_view section_view(const BaseFile& file, const SectionText& text) {
   return {text_at(file.lines, text.begin), static_cast<std::size_t>(text.end - text.begin)};
 }
 
-// Gathers lines, as gather does, into a section's text.
-inline void gather_into(SectionText& text, const TextLines& lines, const char* lines_begin,
-                        const char* lines_end) {
-  const char* gathered_to =
-      gather(text_at(lines, text.end), lines_begin, lines_end, lines.carriage_returns_read);
-  text.end = lines.buffer_position + static_cast<std::size_t>(gathered_to - lines.buffer);
+// Puts a line at the end of a section's text, after a LF, moving it up to
+// there where a CR lay between it and the line before. A line read alone has
+// lost the CR of its own CR LF pair, and holds no other.
+void gather(const TextLines& lines, SectionText& text, const TextLine& line) {
+  char* end = text_at(lines, text.end);
+  *end = '\n';
+  if (line.data != end + 1) {
+    std::memmove(end + 1, line.data, line.size);
+  }
+  text.end += 1 + line.size;
 }
 
-// Gathers lines, as gather does, into the text of the section being read, if
-// it is kept.
-inline void gather_into_section(RecordSections& sections, const TextLines& lines,
-                                const char* lines_begin, const char* lines_end) {
+// Keeps a line of the translation or the string id; the other sections'
+// lines are dropped.
+void gather_into_section(RecordSections& sections, const TextLines& lines, const TextLine& line) {
   if (sections.section == TRANSLATION) {
-    gather_into(sections.translation, lines, lines_begin, lines_end);
+    gather(lines, sections.translation, line);
   } else if (sections.section == STRING_ID) {
-    gather_into(sections.string_id, lines, lines_begin, lines_end);
+    gather(lines, sections.string_id, line);
   }
 }
 
@@ -343,7 +314,7 @@ bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
   while (!record_read && !lines.ended) {
     const TextLine line = read_line(file);
     if (!ends_section(record_sections.section, line)) {
-      gather_into_section(record_sections, lines, line.data, line.data + line.size);
+      gather_into_section(record_sections, lines, line);
       continue;
     }
     record_read = begin_next_section(file, record_sections, line, file.line_count);
