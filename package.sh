@@ -8,7 +8,7 @@ rm -rf build/packages
 mkdir -p build/packages
 for preset in package-windows-x86 package-windows-x64 package-linux; do
   echo "== $preset"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
   cmake --build --preset "$preset" -j2
   rm -f "build/$preset"/textpatch-tools-*
   (cd "build/$preset" && cpack -C Release >/dev/null)

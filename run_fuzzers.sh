@@ -1,30 +1,35 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets with clang and runs each for a bounded time over a
-# copy of its seed corpus in fuzz/corpus. Fails on the first finding; the
-# input that caused it is left in the folder printed at the end.
-#   ./run_fuzzers.sh [SECONDS_PER_TARGET]
+# Builds the fuzz targets with clang, once with the byte scanning the machine
+# has (SSE2 on x86-64) and once with the portable byte scanning, and runs each
+# target of each build for a bounded time over a copy of its seed corpus in
+# fuzz/corpus. A finding fails the script; the input that caused it is left in
+# the folder printed at the end.
+#   ./run_fuzzers.sh [SECONDS_PER_TARGET_AND_BUILD]
+# TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
 seconds=${1:-60}
 
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j2 >/dev/null
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/tools-fuzz.XXXXXX")
 status=0
-for target in record_reader char_table slot directory blockput_number; do
-  echo "== ${target}_fuzz for ${seconds} s"
-  mkdir -p "$work/$target/corpus" "$work/$target/findings" "$work/$target/scratch"
-  cp fuzz/corpus/"$target"/* "$work/$target/corpus/"
-  if ! (cd "$work/$target/findings" && TMPDIR="$work/$target/scratch" "$OLDPWD/build/fuzz/fuzz/${target}_fuzz" \
-      -max_total_time="$seconds" -timeout=10 -artifact_prefix="$work/$target/findings/" -rss_limit_mb=4096 -print_final_stats=1 \
-      "$work/$target/corpus" 2>"$work/$target/log"); then
-    tail -40 "$work/$target/log"
-    echo "${target}_fuzz found a fault; its input is in $work/$target/findings"
-    status=1
-    continue
-  fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work/$target/log" || true
+for preset in fuzz fuzz-portable; do
+  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
+  cmake --build --preset "$preset" -j2 >/dev/null
+  for target in record_reader char_table slot directory blockput_number; do
+    echo "== $preset: ${target}_fuzz for ${seconds} s"
+    run=$work/$preset/$target
+    mkdir -p "$run/corpus" "$run/findings" "$run/scratch"
+    cp fuzz/corpus/"$target"/* "$run/corpus/"
+    if ! (cd "$run/findings" && TMPDIR="$run/scratch" "$OLDPWD/build/$preset/fuzz/${target}_fuzz" \
+        -max_total_time="$seconds" -timeout=10 -artifact_prefix="$run/findings/" -rss_limit_mb=4096 -print_final_stats=1 \
+        "$run/corpus" 2>"$run/log"); then
+      tail -40 "$run/log"
+      echo "${target}_fuzz of $preset found a fault; its input is in $run/findings"
+      status=1
+      continue
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$run/log" || true
+  done
 done
 if [ $status -eq 0 ]; then
   rm -rf "$work"

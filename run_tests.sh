@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: once as released, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs the whole test suite four times:
+#   default     the programs as released (optimised across source files);
+#   sanitize    under AddressSanitizer and UndefinedBehaviorSanitizer;
+#   portable    the same, with the portable byte scanning in place of SSE2;
+#   linux-i686  32-bit programs for an i686 without SSE2, under qemu-i386.
+# TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
-for preset in default sanitize; do
+for preset in default sanitize portable linux-i686; do
   echo "== $preset build"
-  cmake --preset "$preset" >/dev/null
+  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
   cmake --build --preset "$preset" -j2
   ctest --preset "$preset" -j2
 done

@@ -3,7 +3,9 @@
 # the MinGW-w64 cross compilers, and runs the 64-bit suite under Wine.
 #
 # The 32-bit build is compiled and linked only: Wine can't start 32-bit
-# programs on a kernel without 32-bit support.
+# programs on a kernel without 32-bit support. The same code for the same
+# processor runs its tests as 32-bit Linux programs (run_tests.sh, linux-i686).
+# TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -17,11 +19,11 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== Windows 32-bit build (compiled and linked, not run)"
-cmake --preset windows-x86 >/dev/null
+cmake --preset windows-x86 -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build --preset windows-x86 -j2
 
 echo "== Windows 64-bit build"
-cmake --preset windows-x64 >/dev/null
+cmake --preset windows-x64 -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
 cmake --build --preset windows-x64 -j2
 
 echo "== Starting Wine in $prefix"

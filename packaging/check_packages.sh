@@ -4,8 +4,9 @@
 # LICENSE.txt at its top; the documents are the guide and the licence, with CR
 # LF line ends in the zips; the Windows programs are console programs of the
 # right kind with the project's version resource and no runtime DLL beside
-# them; and the 64-bit textpatch.exe, run under Wine on the demo's archive,
-# leaves the same part files and prints the same lines as the Linux textpatch.
+# them, the 32-bit ones without MMX or SSE; and the 64-bit textpatch.exe, run
+# under Wine on the demo's archive, leaves the same part files and prints the
+# same lines as the Linux textpatch.
 #
 # Usage: packaging/check_packages.sh [FOLDER]
 set -euo pipefail
@@ -111,6 +112,14 @@ for program in textpatch textcheck blockput; do
     fail "$program in the Linux package is $(file -b "$work/linux/$program")"
 done
 echo "PE32 and PE32+ console programs with version $version, only Windows DLLs; ELF x86-64"
+
+# The 32-bit programs are for any i686, which may have no MMX or SSE.
+for program in textpatch textcheck blockput; do
+  if i686-w64-mingw32-objdump -d "$work/win32/$program.exe" | grep -qE '%(x|y)?mm[0-9]'; then
+    fail "$program.exe in the 32-bit zip uses MMX or SSE registers, which an i686 may not have"
+  fi
+done
+echo "the 32-bit programs use no MMX or SSE register"
 
 echo "== The 64-bit textpatch.exe under Wine against the Linux textpatch"
 mkdir "$WINEPREFIX"

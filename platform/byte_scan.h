@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#ifdef __SSE2__
+// TOOLS_PORTABLE_SCAN takes the portable code on any target, so that it is
+// tested as the whole programs use it.
+#if defined(__SSE2__) && !defined(TOOLS_PORTABLE_SCAN)
 #include <emmintrin.h>
 #define PLATFORM_BYTE_SCAN_SSE2 1
 #endif
