@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "fuzz/plain_slot.h"
 #include "testing/test_folder.h"
 #include "textpatch/archive_directory.h"
 
@@ -106,6 +108,8 @@ TEST(PlanSlot, DecodesEscapesAnywhereInTextsOfAnyLength) {
       {"{4A}", "J", false},
       {"{4a}{00}", std::string("J\0", 2), false},
       {"{41{", "A", false},  // the closing character is not looked at
+      {"{41B", "A", false},  // not even when it is a digit
+      {"{0A5", "\n", false},
       {std::string("{41\0", 4), "A", true},
       {std::string("\0", 1), "", true},
       {"{zz}", std::string("\0", 1), false},
@@ -127,6 +131,36 @@ TEST(PlanSlot, DecodesEscapesAnywhereInTextsOfAnyLength) {
         EXPECT_TRUE(decoded.fits) << text;
         EXPECT_EQ(decoded.slot, slot) << text;
       }
+    }
+  }
+}
+
+TEST(PlanSlot, EveryRouteMakesThePlainSlot) {
+  // Texts of braces, digits, zero bytes and other characters, on either side
+  // of the lengths at which the decoding changes its way.
+  const char ALPHABET[] = {'a', '{', '{', '4', 'b', 'F', '}', '\0', ' ', '-', 'x', '0'};
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(next(100), 'a');
+    for (char& c : text) {
+      c = ALPHABET[next(sizeof ALPHABET)];
+    }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    for (const std::uint32_t slot_length : {4u, size / 2 + 4, size + 2, size + 3, size + 9}) {
+      if (slot_length < SMALLEST_SLOT) {
+        continue;
+      }
+      std::string plain;
+      const bool fits = plain_slot(text, slot_length, plain);
+      const Decoded decoded = decode(text, slot_length);
+      ASSERT_EQ(decoded.fits, fits) << testing::PrintToString(text) << " in " << slot_length;
+      ASSERT_EQ(decoded.slot, plain) << testing::PrintToString(text) << " in " << slot_length;
+      ASSERT_EQ(decode_text(text, nullptr, SIZE_MAX) + SLOT_FRAME_SIZE <= slot_length, fits)
+          << testing::PrintToString(text);
     }
   }
 }
@@ -224,6 +258,10 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
       {"1a4\n20", true, 0x1A4, 0x20},
       {"FFFFFFFF FFFFFFFF", true, 0xFFFFFFFF, 0xFFFFFFFF},
       {"1234567890", true, 0x12345678, 0x90},
+      // Every digit of both numbers read, and none past the eighth.
+      {"12345678 9ABCDEF01", true, 0x12345678, 0x9ABCDEF0},
+      {"00000340 0000000C5", true, 0x340, 0xC},
+      {"  7654321F ABCDEF98 x", true, 0x7654321F, 0xABCDEF98},
       {"000001A4", false, 0, 0},
       {"000001A4 zz", false, 0, 0},
       {"", false, 0, 0},
