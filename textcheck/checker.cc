@@ -36,6 +36,7 @@ struct Check {
   Options options;
   CheckTotals totals;
   SlotLedger ledger;
+  RecordReader reader;  // as the run reads the base files
   std::uint64_t slots_differing;
   std::vector<std::string> paths;  // of the base files read, by the ledger's file number
 };
@@ -179,16 +180,14 @@ void list_slot(const std::string& path, std::int32_t line, const std::string& pa
               static_cast<unsigned long long>(bytes_used), bytes_free, status_word(plan.fate));
 }
 
-// The records that textpatch never reaches after a bad string id, counted on a
-// read of their own: the run's reader goes on as if they had not been read.
-std::uint64_t count_records_left(BaseFile& base_file) {
-  const RecordReaderState saved = save_record_reader();
+// The records that textpatch never reaches after a bad string id, counted with
+// a reader of their own: the run's reader goes on as if they had not been read.
+std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
   BaseFileRecord record;
   std::uint64_t count = 0;
-  while (!base_file_ended(base_file) && read_record(base_file, record, false)) {
+  while (!base_file_ended(base_file) && read_record(reader, base_file, record, false)) {
     ++count;
   }
-  restore_record_reader(saved);
   return count;
 }
 
@@ -226,7 +225,7 @@ void check_base_file(Check& check, const std::string& name) {
   BaseFileRecord record;
   bool stopped = false;
   while (!base_file_ended(base_file)) {
-    if (!read_record(base_file, record, false)) {
+    if (!read_record(check.reader, base_file, record, false)) {
       if (record.translation_line_number != 0) {
         report_problem(Severity::Warning, path, record.translation_line_number,
                        "the record is cut off by the end of the file (no %s line): textpatch "
@@ -247,7 +246,7 @@ void check_base_file(Check& check, const std::string& name) {
       report_problem(Severity::Error, path, id_line,
                      "the string id line does not hold two hexadecimal numbers: textpatch skips "
                      "the rest of this base file (%s)",
-                     counted(count_records_left(base_file), "more record", "more records").c_str());
+                     counted(count_records_left(check.reader, base_file), "more record", "more records").c_str());
       stopped = true;
       break;
     }
@@ -306,7 +305,7 @@ void check_base_file(Check& check, const std::string& name) {
   close_file(part_file);
   const std::int32_t last_line = base_file.line_count;
   close_base_file(base_file);
-  if (!stopped && record_reader_holds_line()) {
+  if (!stopped && check.reader.line_held) {
     report_problem(Severity::Warning, path, last_line,
                    "the last line is a marker without a line feed: it joins the first record of "
                    "the next base file");
@@ -421,7 +420,7 @@ int cant_check(const Options& options, const char* path, const char* text) {
 }  // namespace
 
 int run_textcheck(const Options& options) {
-  Check check = {options, {0, 0, 0}, {}, 0, {}};
+  Check check = {options, {0, 0, 0}, {}, {}, 0, {}};
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
