@@ -17,6 +17,7 @@
 #include "textpatch/archive_directory.h"
 #include "textpatch/base_file_list.h"
 #include "textpatch/char_table.h"
+#include "textpatch/characters.h"
 #include "textpatch/record_reader.h"
 #include "textpatch/slot.h"
 #include "textpatch/standard_output.h"
@@ -102,7 +103,7 @@ std::int32_t numbers_line(std::int32_t marker_line, std::string_view string_id_l
   for (const char c : string_id_line) {
     if (c == '\n') {
       ++line;
-    } else if (c != ' ' && c != '\t' && c != '\v' && c != '\f' && c != '\r') {
+    } else if (!is_blank(c)) {
       break;
     }
   }
@@ -243,10 +244,12 @@ void check_base_file(Check& check, const std::string& name) {
     remap_text(text);
     const SlotPlan plan = plan_slot(text, string_id_line, room, image);
     if (plan.fate == SlotFate::BadStringId) {
-      report_problem(Severity::Error, path, id_line,
-                     "the string id line does not hold two hexadecimal numbers: textpatch skips "
-                     "the rest of this base file (%s)",
-                     counted(count_records_left(check.reader, base_file), "more record", "more records").c_str());
+      report_problem(
+          Severity::Error, path, id_line,
+          "the string id line does not hold two hexadecimal numbers: textpatch skips "
+          "the rest of this base file (%s)",
+          counted(count_records_left(check.reader, base_file), "more record", "more records")
+              .c_str());
       stopped = true;
       break;
     }
@@ -312,14 +315,11 @@ void check_base_file(Check& check, const std::string& name) {
   }
 }
 
-// The index that a file name of the form XXXXXXXX.bse gives, or -1; with
-// exact_case, only in the case the list writes it.
-std::int64_t base_file_index(const std::string& file_name, bool exact_case) {
-  if (file_name.size() != 12) {
-    return -1;
-  }
+// The index of the listed base file that a file of the folder r is, or -1;
+// with exact_case, only in the case the list writes its name.
+std::int64_t listed_base_file_index(const std::string& file_name, bool exact_case) {
   std::string name = file_name;
-  if (!exact_case) {
+  if (!exact_case && name.size() == 12) {
     std::transform(name.begin(), name.begin() + 8, name.begin(), [](char c) {
       return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     });
@@ -327,31 +327,13 @@ std::int64_t base_file_index(const std::string& file_name, bool exact_case) {
       return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
   }
-  if (name.compare(8, 4, ".bse") != 0) {
+  name = std::string(BASE_FILE_FOLDER) + "\\" + name;
+  std::uint32_t index = 0;
+  if (!read_base_file_index(name, index) || !is_listed_base_file(index) ||
+      name != base_file_name(index).text) {
     return -1;
   }
-  std::uint32_t index = 0;
-  for (int i = 0; i < 8; ++i) {
-    const char c = name[static_cast<std::size_t>(i)];
-    const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (digit < 0) {
-      return -1;
-    }
-    index = index << 4 | static_cast<std::uint32_t>(digit);
-  }
   return index;
-}
-
-bool is_listed(std::uint32_t index) {
-  static std::vector<bool> listed;
-  if (listed.empty()) {
-    listed.resize(0x10000);
-    for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-      const std::string text = name->text;
-      listed[static_cast<std::size_t>(base_file_index(text.substr(2), true))] = true;
-    }
-  }
-  return index < listed.size() && listed[index];
 }
 
 void check_unread_files() {
@@ -368,13 +350,12 @@ void check_unread_files() {
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    const std::int64_t exact = base_file_index(name, true);
-    if (exact >= 0 && is_listed(static_cast<std::uint32_t>(exact))) {
+    if (listed_base_file_index(name, true) >= 0) {
       continue;
     }
     const std::string path = native_path(std::string(BASE_FILE_FOLDER) + "\\" + name);
-    const std::int64_t folded = base_file_index(name, false);
-    if (folded >= 0 && is_listed(static_cast<std::uint32_t>(folded))) {
+    const std::int64_t folded = listed_base_file_index(name, false);
+    if (folded >= 0) {
       report_problem(Severity::Warning, path, 0,
                      "textpatch never reads this file: its name differs from %s only in letter "
                      "case",

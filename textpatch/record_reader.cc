@@ -64,26 +64,29 @@ struct RecordWalk {
   bool record_read;                    // the next record's first line is met
   bool stopped_at_marker;              // the last line taken ends its section
   std::int32_t lines_taken;            // read from the file in this call
-  std::uint64_t marker_line[4];        // file positions
+  std::size_t marker_line[4];          // where they begin in the buffer
   std::int32_t marker_line_number[4];  // counted from 1 in the file
 };
 
-// The line at position, the walk's last line taken, ends the section: the
-// walk moves on to the next one, or, at the next record's line, is done.
-void begin_next_section(BaseFile& file, RecordWalk& walk, std::uint64_t position) {
+// The line at marker_line in the buffer, the line_number-th of the file and
+// the walk's last line taken, ends the section ENDED: the walk moves on to the
+// next section, or, at the next record's line, is done.
+template <Section ENDED>
+[[gnu::always_inline]] inline void end_section(BaseFile& file, RecordWalk& walk,
+                                               std::size_t marker_line, std::int32_t line_number) {
+  constexpr Section BEGUN = next_section(ENDED);
   walk.stopped_at_marker = true;
-  const Section section = next_section(walk.section);
-  if (section == ENGLISH) {
+  if constexpr (BEGUN == ENGLISH) {
     walk.record_read = true;
-    return;
+  } else {
+    if constexpr (BEGUN == TRANSLATION) {
+      // From the translation's marker line on, the record stays in the buffer.
+      file.keep_from = file.lines.buffer_position + marker_line;
+    }
+    walk.section = BEGUN;
+    walk.marker_line[BEGUN] = marker_line;
+    walk.marker_line_number[BEGUN] = line_number;
   }
-  if (section == TRANSLATION) {
-    // From the translation's marker line on, the record stays in the buffer.
-    file.keep_from = position;
-  }
-  walk.section = section;
-  walk.marker_line[section] = position;
-  walk.marker_line_number[section] = file.line_count + walk.lines_taken;
 }
 
 // The whole lines of the buffer, walked through from line start to line start.
@@ -125,60 +128,89 @@ template <Section SECTION>
   }
 }
 
+// Passes the lines of the sections from SECTION on, as long as the bytes read
+// hold them whole, and ends each section at its marker line.
+template <Section SECTION>
+[[gnu::always_inline]] inline void pass_sections(BaseFile& file, RecordWalk& walk,
+                                                 LineWalk& in_buffer) {
+  char* marker_line = nullptr;
+  if (!pass_marker_line<SECTION>(in_buffer, marker_line)) {
+    return;
+  }
+  const TextLines& lines = file.lines;
+  end_section<SECTION>(file, walk, static_cast<std::size_t>(marker_line - lines.buffer),
+                       file.line_count + walk.lines_taken + in_buffer.line_count);
+  if constexpr (SECTION != RECORD_END) {
+    pass_sections<next_section(SECTION)>(file, walk, in_buffer);
+  }
+}
+
 // Passes the whole lines that the bytes read hold, from the record's second
 // line on, as long as they carry the record on: lines are only counted as
 // they pass, and the marker lines found. Gives the rest of the record, from
 // the first line not whole in the bytes read, to the line-by-line walk.
-void walk_lines_in_buffer(BaseFile& file, RecordWalk& walk) {
+[[gnu::always_inline]] inline void walk_lines_in_buffer(BaseFile& file, RecordWalk& walk) {
   TextLines& lines = file.lines;
   assert(walk.section == ENGLISH && step_behind_is_zero(lines));
   LineWalk in_buffer = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
-  const auto pass = [&](auto section_constant) {
-    char* marker_line = nullptr;
-    if (!pass_marker_line<decltype(section_constant)::value>(in_buffer, marker_line)) {
-      return false;
-    }
-    walk.lines_taken += in_buffer.line_count;
-    in_buffer.line_count = 0;
-    begin_next_section(
-        file, walk, lines.buffer_position + static_cast<std::uint64_t>(marker_line - lines.buffer));
-    return true;
-  };
-  pass(std::integral_constant<Section, ENGLISH>()) &&
-      pass(std::integral_constant<Section, TRANSLATION>()) &&
-      pass(std::integral_constant<Section, STRING_ID>()) &&
-      pass(std::integral_constant<Section, RECORD_END>());
+  pass_sections<ENGLISH>(file, walk, in_buffer);
   walk.lines_taken += in_buffer.line_count;
   lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
 }
 
 // Reads the record's lines one at a time, up to the next record's first line
 // or the end of the file.
-void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
-  while (!walk.record_read && !file.lines.ended) {
-    const TextLine line = read_text_line(file.lines, file.keep_from);
+[[gnu::always_inline]] inline void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
+  TextLines& lines = file.lines;
+  while (!walk.record_read && !lines.ended) {
+    const std::uint64_t buffer_position = lines.buffer_position;
+    const TextLine line = read_text_line(lines, file.keep_from);
+    // A read that makes room drops bytes before the record from the buffer.
+    for (int section = TRANSLATION; section <= walk.section; ++section) {
+      walk.marker_line[section] -=
+          static_cast<std::size_t>(lines.buffer_position - buffer_position);
+    }
     ++walk.lines_taken;
     walk.stopped_at_marker = false;
-    if (line_ends_section(walk.section, line)) {
-      begin_next_section(file, walk, line.position);
+    if (!line_ends_section(walk.section, line)) {
+      continue;
+    }
+    const std::int32_t line_number = file.line_count + walk.lines_taken;
+    const auto marker_line = static_cast<std::size_t>(line.data - lines.buffer);
+    switch (walk.section) {
+      case ENGLISH:
+        end_section<ENGLISH>(file, walk, marker_line, line_number);
+        break;
+      case TRANSLATION:
+        end_section<TRANSLATION>(file, walk, marker_line, line_number);
+        break;
+      case STRING_ID:
+        end_section<STRING_ID>(file, walk, marker_line, line_number);
+        break;
+      case RECORD_END:
+        end_section<RECORD_END>(file, walk, marker_line, line_number);
+        break;
     }
   }
 }
 
 // The text of a section: the rest of its marker line after the marker, then
 // each further line after a LF, up to the LF before the next marker line.
-std::string_view section_text(const BaseFile& file, const RecordWalk& walk, Section section) {
-  char* const text = text_at(file.lines, walk.marker_line[section]) + MARKERS[section].size();
+[[gnu::always_inline]] inline std::string_view section_text(const BaseFile& file,
+                                                            const RecordWalk& walk,
+                                                            Section section) {
+  char* const text = file.lines.buffer + walk.marker_line[section] + MARKERS[section].size();
   const Section next = next_section(section);
-  char* const end = text_at(file.lines, walk.marker_line[next]) - 1;
+  char* const end = file.lines.buffer + walk.marker_line[next] - 1;
   const bool one_line = walk.marker_line_number[next] - walk.marker_line_number[section] == 1;
   return {text, static_cast<std::size_t>(text_mode_end(file.lines, text, end, one_line) - text)};
 }
 
 // Settles a walk that stopped: the reader's count and held line, and the
 // record's texts when it is whole.
-bool finish_record(RecordReader& reader, BaseFile& file, const RecordWalk& walk,
-                   BaseFileRecord& record, bool remap) {
+[[gnu::always_inline]] inline bool finish_record(RecordReader& reader, BaseFile& file,
+                                                 const RecordWalk& walk, BaseFileRecord& record,
+                                                 bool remap) {
   reader.lines_read += walk.lines_taken;
   file.line_count += walk.lines_taken;
   // A walk that stops at a marker line, also one with which the file ends,

@@ -28,8 +28,9 @@ bool read_two_hex_digits(const char* digits, unsigned& value) {
 // four characters from the brace, the fourth one unseen, or to the text's end.
 // Decodes from decoded_to on, storing at most limit bytes at out, or only
 // counting them when out is null; decoded_to moves on, to the text's size once
-// it is all decoded. The fast paths hand every case but the usual ones here.
-std::size_t decode_any_text(std::string_view translated_text, std::size_t& decoded_to,
+// it is all decoded. The fast paths hand every case but the usual ones here;
+// kept out of line, so that they stay small.
+[[gnu::noinline]] std::size_t decode_any_text(std::string_view translated_text, std::size_t& decoded_to,
                             unsigned char* out, std::size_t limit, TextNotes* notes) {
   const char* text = translated_text.data();
   const std::size_t size = translated_text.size();
@@ -91,7 +92,7 @@ void copy_short(unsigned char* out, const char* in, std::size_t count) {
 
 // The braces and zero bytes of the text's last characters, from at on, fewer
 // than a step; bit 0 stands for the one at at.
-unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at) {
+[[gnu::always_inline]] inline unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at) {
   const std::size_t left = size - at;
   if (size >= BYTE_STEP) {
     // The step that ends with the text, and overlaps what is decoded already.
