@@ -151,11 +151,7 @@ TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_fro
       return line;
     }
     if (lines.file_ended) {
-      TextLine line = {lines.buffer + lines.next, lines.filled - lines.next,
-                       lines.buffer_position + lines.next};
-      lines.next = lines.filled;
-      lines.ended = true;
-      return line;
+      return take_last_line(lines);
     }
     const std::size_t searched_up_to = lines.filled;
     searched = searched_up_to - read_more(lines, keep_from);

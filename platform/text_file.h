@@ -53,6 +53,17 @@ struct TextLine {
 
 constexpr std::uint64_t KEEP_NOTHING = UINT64_MAX;
 
+// Takes the bytes after the last LF as the file's last line, once the file
+// gives no more bytes: the read that meets the end gives them, an empty line
+// when there are none, and sets ended.
+inline TextLine take_last_line(TextLines& lines) {
+  const TextLine line = {lines.buffer + lines.next, lines.filled - lines.next,
+                         lines.buffer_position + lines.next};
+  lines.next = lines.filled;
+  lines.ended = true;
+  return line;
+}
+
 // Reads the next line: up to a LF, or up to the end of the file, which sets
 // ended; a read at the end gives an empty line. Bytes from keep_from on, and
 // those of the lines after it, stay in the buffer.

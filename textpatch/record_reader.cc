@@ -57,23 +57,32 @@ bool line_ends_section(Section section, const TextLine& line) {
   return false;
 }
 
-// How far reading one record has come: the section it is in, where the
-// marker lines of the sections begun so far lie, and the lines it took.
+// Where the marker lines of a record lie in the buffer, each by the section
+// it begins, and their numbers in the file, counted from 1.
+struct MarkerLines {
+  char* line[4];
+  std::int32_t number[4];
+};
+
+// How far reading one record line by line has come: the section it is in,
+// where the marker lines of the sections begun so far lie, and the lines it
+// took.
 struct RecordWalk {
   Section section;
-  bool record_read;                    // the next record's first line is met
-  bool stopped_at_marker;              // the last line taken ends its section
-  std::int32_t lines_taken;            // read from the file in this call
-  std::size_t marker_line[4];          // where they begin in the buffer
-  std::int32_t marker_line_number[4];  // counted from 1 in the file
+  bool record_read;          // the next record's first line is met
+  bool stopped_at_marker;    // the last line taken ends its section
+  std::int32_t lines_taken;  // read from the file in this call
+  // Where the marker lines begin in the buffer, which may move as more is read.
+  std::size_t marker_line[4];
+  std::int32_t marker_line_number[4];
 };
 
 // The line at marker_line in the buffer, the line_number-th of the file and
 // the walk's last line taken, ends the section ENDED: the walk moves on to the
 // next section, or, at the next record's line, is done.
 template <Section ENDED>
-[[gnu::always_inline]] inline void end_section(BaseFile& file, RecordWalk& walk,
-                                               std::size_t marker_line, std::int32_t line_number) {
+void end_section(BaseFile& file, RecordWalk& walk, std::size_t marker_line,
+                 std::int32_t line_number) {
   constexpr Section BEGUN = next_section(ENDED);
   walk.stopped_at_marker = true;
   if constexpr (BEGUN == ENGLISH) {
@@ -128,39 +137,31 @@ template <Section SECTION>
   }
 }
 
-// Passes the lines of the sections from SECTION on, as long as the bytes read
-// hold them whole, and ends each section at its marker line.
-template <Section SECTION>
-[[gnu::always_inline]] inline void pass_sections(BaseFile& file, RecordWalk& walk,
-                                                 LineWalk& in_buffer) {
-  char* marker_line = nullptr;
-  if (!pass_marker_line<SECTION>(in_buffer, marker_line)) {
-    return;
+// Passes the marker lines of the sections in their order, from the English
+// section's end on, as long as the bytes read hold them whole: puts where
+// each lies, and its number after first_number lines, at found. Gives how
+// many sections it ended; 4 when it reached the next record's first line.
+[[gnu::always_inline]] inline int pass_marker_lines(LineWalk& walk, std::int32_t first_number,
+                                                    MarkerLines& found) {
+  if (!pass_marker_line<ENGLISH>(walk, found.line[TRANSLATION])) {
+    return 0;
   }
-  const TextLines& lines = file.lines;
-  end_section<SECTION>(file, walk, static_cast<std::size_t>(marker_line - lines.buffer),
-                       file.line_count + walk.lines_taken + in_buffer.line_count);
-  if constexpr (SECTION != RECORD_END) {
-    pass_sections<next_section(SECTION)>(file, walk, in_buffer);
+  found.number[TRANSLATION] = first_number + walk.line_count;
+  if (!pass_marker_line<TRANSLATION>(walk, found.line[STRING_ID])) {
+    return 1;
   }
-}
-
-// Passes the whole lines that the bytes read hold, from the record's second
-// line on, as long as they carry the record on: lines are only counted as
-// they pass, and the marker lines found. Gives the rest of the record, from
-// the first line not whole in the bytes read, to the line-by-line walk.
-[[gnu::always_inline]] inline void walk_lines_in_buffer(BaseFile& file, RecordWalk& walk) {
-  TextLines& lines = file.lines;
-  assert(walk.section == ENGLISH && step_behind_is_zero(lines));
-  LineWalk in_buffer = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
-  pass_sections<ENGLISH>(file, walk, in_buffer);
-  walk.lines_taken += in_buffer.line_count;
-  lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
+  found.number[STRING_ID] = first_number + walk.line_count;
+  if (!pass_marker_line<STRING_ID>(walk, found.line[RECORD_END])) {
+    return 2;
+  }
+  found.number[RECORD_END] = first_number + walk.line_count;
+  char* next_record_line = nullptr;
+  return pass_marker_line<RECORD_END>(walk, next_record_line) ? 4 : 3;
 }
 
 // Reads the record's lines one at a time, up to the next record's first line
 // or the end of the file.
-[[gnu::always_inline]] inline void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
+void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
   TextLines& lines = file.lines;
   while (!walk.record_read && !lines.ended) {
     const std::uint64_t buffer_position = lines.buffer_position;
@@ -196,39 +197,52 @@ template <Section SECTION>
 
 // The text of a section: the rest of its marker line after the marker, then
 // each further line after a LF, up to the LF before the next marker line.
-[[gnu::always_inline]] inline std::string_view section_text(const BaseFile& file,
-                                                            const RecordWalk& walk,
+[[gnu::always_inline]] inline std::string_view section_text(const TextLines& lines,
+                                                            const MarkerLines& found,
                                                             Section section) {
-  char* const text = file.lines.buffer + walk.marker_line[section] + MARKERS[section].size();
+  char* const text = found.line[section] + MARKERS[section].size();
   const Section next = next_section(section);
-  char* const end = file.lines.buffer + walk.marker_line[next] - 1;
-  const bool one_line = walk.marker_line_number[next] - walk.marker_line_number[section] == 1;
-  return {text, static_cast<std::size_t>(text_mode_end(file.lines, text, end, one_line) - text)};
+  char* const end = found.line[next] - 1;
+  const bool one_line = found.number[next] - found.number[section] == 1;
+  return {text, static_cast<std::size_t>(text_mode_end(lines, text, end, one_line) - text)};
 }
 
-// Settles a walk that stopped: the reader's count and held line, and the
-// record's texts when it is whole.
+// Settles a read that took lines_taken lines and reached the section: the
+// reader's count and held line, and the record's texts when it is whole.
 [[gnu::always_inline]] inline bool finish_record(RecordReader& reader, BaseFile& file,
-                                                 const RecordWalk& walk, BaseFileRecord& record,
-                                                 bool remap) {
-  reader.lines_read += walk.lines_taken;
-  file.line_count += walk.lines_taken;
-  // A walk that stops at a marker line, also one with which the file ends,
+                                                 Section reached, const MarkerLines& found,
+                                                 std::int32_t lines_taken, bool stopped_at_marker,
+                                                 BaseFileRecord& record, bool remap) {
+  reader.lines_read += lines_taken;
+  file.line_count += lines_taken;
+  // A read that stops at a marker line, also one with which the file ends,
   // leaves it to the next read.
-  reader.line_held = walk.stopped_at_marker;
-  record.translation_line_number = walk.marker_line_number[TRANSLATION];
-  record.string_id_line_number = walk.marker_line_number[STRING_ID];
+  reader.line_held = stopped_at_marker;
+  record.translation_line_number = reached >= TRANSLATION ? found.number[TRANSLATION] : 0;
+  record.string_id_line_number = reached >= STRING_ID ? found.number[STRING_ID] : 0;
   // The record is whole once its "[>>>]" line is read, whether its end section
   // then stops at the next record or at the end of the file.
-  if (walk.section != RECORD_END) {
+  if (reached != RECORD_END) {
     return false;
   }
-  record.translated_text = section_text(file, walk, TRANSLATION);
-  record.string_id_line = section_text(file, walk, STRING_ID);
+  record.translated_text = section_text(file.lines, found, TRANSLATION);
+  record.string_id_line = section_text(file.lines, found, STRING_ID);
   if (remap) {
     remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
   }
   return true;
+}
+
+// Settles a read that went line by line.
+bool finish_walk(RecordReader& reader, BaseFile& file, const RecordWalk& walk,
+                 BaseFileRecord& record, bool remap) {
+  MarkerLines found = {};
+  for (int section = TRANSLATION; section <= walk.section; ++section) {
+    found.line[section] = file.lines.buffer + walk.marker_line[section];
+    found.number[section] = walk.marker_line_number[section];
+  }
+  return finish_record(reader, file, walk.section, found, walk.lines_taken, walk.stopped_at_marker,
+                       record, remap);
 }
 
 }  // namespace
@@ -253,16 +267,35 @@ bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, b
   // The English section begins with the held line, else with the next line;
   // its text is dropped, and so is the record end's: nothing of them is kept.
   file.keep_from = KEEP_NOTHING;
-  RecordWalk walk = {};
+  std::int32_t lines_taken = 0;
   if (!reader.line_held) {
     read_text_line(lines, KEEP_NOTHING);
-    ++walk.lines_taken;
+    lines_taken = 1;
   }
   if (!lines.ended) {
-    walk_lines_in_buffer(file, walk);
+    // The lines that the bytes read hold whole are passed first, a step at a
+    // time: the zeroed step behind the bytes read ends the pass.
+    assert(step_behind_is_zero(lines));
+    LineWalk in_buffer = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
+    MarkerLines found;
+    const int sections_ended = pass_marker_lines(in_buffer, file.line_count + lines_taken, found);
+    if (sections_ended == 4) {
+      lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
+      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count,
+                           true, record, remap);
+    }
+    if (sections_ended == 3 && lines.file_ended) {
+      // The record ends the file: what follows its "[>>>]" line holds no LF.
+      lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
+      const bool stopped_at_marker = line_ends_section(RECORD_END, take_last_line(lines));
+      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count + 1,
+                           stopped_at_marker, record, remap);
+    }
   }
+  RecordWalk walk = {};
+  walk.lines_taken = lines_taken;
   walk_lines_one_by_one(file, walk);
-  return finish_record(reader, file, walk, record, remap);
+  return finish_walk(reader, file, walk, record, remap);
 }
 
 void close_base_file(BaseFile& file) {
