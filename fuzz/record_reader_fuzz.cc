@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (plan.fate == SlotFate::BadStringId) {
         break;
       }
-      if (plan.fate == SlotFate::Written && plan.slot_length <= 0x10000) {
+      if (plan.fate == SlotFate::ToWrite && plan.slot_length <= 0x10000) {
         // The text and its frame fit in the slot.
         std::vector<unsigned char> slot(plan.slot_length);
         SlotBytes bytes = {record.translated_text, plan.slot_length};

@@ -183,7 +183,7 @@ void check_base_file(Check& check, const std::string& name) {
         report_problem(Severity::Error, path, id_line, "slot %08X %08X lies outside file %s",
                        plan.string_offset, plan.slot_length, part_name.c_str());
         break;
-      case SlotFate::Written: {
+      case SlotFate::ToWrite: {
         ++check.totals.slots_to_write;
         const std::uint32_t slot =
             add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length,

@@ -15,7 +15,7 @@ const char* status_word(SlotFate fate) {
     case SlotFate::Outside:
       return "outside";
     case SlotFate::BadStringId:
-    case SlotFate::Written:
+    case SlotFate::ToWrite:
       break;
   }
   return "ok";

@@ -351,7 +351,7 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
   if (position > room.size || slot_length > room.size - position) {
     return SlotFate::Outside;
   }
-  return SlotFate::Written;
+  return SlotFate::ToWrite;
 }
 
 SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,

@@ -54,7 +54,7 @@ Decoded decode(const std::string& text, std::uint32_t slot_length) {
   const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, image);
   // A slot too long for the image is planned without it, to the same fate.
   EXPECT_EQ(plan_slot(text, string_id(0, slot_length), room, NO_IMAGE).fate, plan.fate);
-  if (plan.fate != SlotFate::Written) {
+  if (plan.fate != SlotFate::ToWrite) {
     return {"", false};
   }
   EXPECT_TRUE(plan.made_in_image);
@@ -207,7 +207,7 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
        0x10},
       {"overdraft before outside", "abcd", "10 6", {1, 0, 0}, SlotFate::Overdraft, 0x10},
       {"overdraft before directory", "abcd", "0 6", {0, 9999, 0}, SlotFate::Overdraft, 0},
-      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::Written, 0xC},
+      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::ToWrite, 0xC},
       {"one byte past the end", "a", "D 4", {1, 0x10, 0}, SlotFate::Outside, 0xD},
       {"starts past the end", "a", "FFFFFFFF 4", {1, 0x10, 0}, SlotFate::Outside, 0xFFFFFFFF},
       {"a huge slot past the end costs nothing",
@@ -219,14 +219,14 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
       {"not a regular file", "a", "0 4", {1, 0, 0}, SlotFate::Outside, 0},
       {"entry position counts", "a", "10 4", {1, 0x18, 8}, SlotFate::Outside, 0x18},
       {"last directory byte", "a", "283 4", {0, 9999, 0}, SlotFate::OverDirectory, 0x283},
-      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::Written, 0x284},
+      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::ToWrite, 0x284},
       {"directory wins over outside", "a", "0 4", {0, 0, 0}, SlotFate::OverDirectory, 0},
-      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::Written, 0},
+      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::ToWrite, 0},
       {"above 4 GiB",
        "a",
        "FFFFFFFF 4",
        {1, 0x1095F8004ull, 0x95F8000},
-       SlotFate::Written,
+       SlotFate::ToWrite,
        0x1095F7FFFull},
   };
   for (const auto& c : cases) {
@@ -302,7 +302,7 @@ TEST(WriteSlot, WritesTheTextAndZeroFillOfAnyLength) {
     std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
     const SlotImage image = {image_bytes.data(), image_bytes.size()};
     const SlotPlan plan = plan_slot(c.text, string_id(3, c.slot_length), room, image);
-    ASSERT_EQ(plan.fate, SlotFate::Written);
+    ASSERT_EQ(plan.fate, SlotFate::ToWrite);
     EXPECT_EQ(plan.made_in_image, c.slot_length <= SLOT_IMAGE_SIZE);
     EXPECT_TRUE(write_slot(part, plan, c.text, image)) << c.slot_length;
     close_file(part);

@@ -96,7 +96,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name) {
                     plan.slot_length, name.c_str(), part_name.c_str());
         all_written = false;
         break;
-      case SlotFate::Written:
+      case SlotFate::ToWrite:
         if (!write_slot(part_file, plan, translated_text, image)) {
           std::printf("Can't write file %s\n", part_name.c_str());
           all_written = false;
