@@ -30,8 +30,9 @@ bool read_two_hex_digits(const char* digits, unsigned& value) {
 // counting them when out is null; decoded_to moves on, to the text's size once
 // it is all decoded. The fast paths hand every case but the usual ones here;
 // kept out of line, so that they stay small.
-[[gnu::noinline]] std::size_t decode_any_text(std::string_view translated_text, std::size_t& decoded_to,
-                            unsigned char* out, std::size_t limit, TextNotes* notes) {
+[[gnu::noinline]] std::size_t decode_any_text(std::string_view translated_text,
+                                              std::size_t& decoded_to, unsigned char* out,
+                                              std::size_t limit, TextNotes* notes) {
   const char* text = translated_text.data();
   const std::size_t size = translated_text.size();
   std::size_t at = decoded_to;
@@ -67,12 +68,25 @@ bool read_two_hex_digits(const char* digits, unsigned& value) {
   return stored;
 }
 
+// Whether decode_any_text makes the byte value of the escape at at and moves
+// on past it.
+[[maybe_unused]] bool decoded_alike(const char* text, std::size_t size, std::size_t at,
+                                    unsigned value) {
+  std::size_t decoded_to = at;
+  unsigned char byte = 0;
+  return decode_any_text({text, size}, decoded_to, &byte, 1, nullptr) == 1 && byte == value &&
+         (decoded_to == at + 4 || decoded_to == size);
+}
+
 // The usual escape at the brace at at: two hexadecimal digits and a closing
-// character inside the text that is no zero byte. Such an escape gives the
-// byte of its digits and takes four characters, as decode_any_text would; any
-// other is left to it.
+// character inside the text that is no zero byte. The fast paths decode such
+// an escape themselves, to the byte of its digits and four characters on, as
+// decode_any_text does; any other they leave to it.
 inline bool read_usual_escape(const char* text, std::size_t size, std::size_t at, unsigned& value) {
-  return at + 3 < size && text[at + 3] != '\0' && read_two_hex_digits(text + at + 1, value);
+  const bool usual =
+      at + 3 < size && text[at + 3] != '\0' && read_two_hex_digits(text + at + 1, value);
+  assert(!usual || decoded_alike(text, size, at, value));
+  return usual;
 }
 
 // Copies fewer bytes than a step, in a few moves that may overlap.
@@ -92,7 +106,8 @@ void copy_short(unsigned char* out, const char* in, std::size_t count) {
 
 // The braces and zero bytes of the text's last characters, from at on, fewer
 // than a step; bit 0 stands for the one at at.
-[[gnu::always_inline]] inline unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at) {
+[[gnu::always_inline]] inline unsigned last_braces_or_zeros(const char* text, std::size_t size,
+                                                            std::size_t at) {
   const std::size_t left = size - at;
   if (size >= BYTE_STEP) {
     // The step that ends with the text, and overlaps what is decoded already.
