@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     start = end + separator.size();
   }
 
-  reset_record_reader();
+  RecordReader reader;
   PlainReader plain;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto path = fuzz_folder() / ("base" + std::to_string(i) + ".bse");
@@ -58,9 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(!plain_file.stream.eof());
       BaseFileRecord record;
       PlainRecord expected;
-      const bool whole = read_record(base_file, record, true);
+      const bool whole = read_record(reader, base_file, record, true);
       check(whole == plain_read_record(plain, plain_file, expected));
-      check(lines_read == plain.lines_read);
+      check(reader.lines_read == plain.lines_read);
+      check(reader.line_held == plain.line_pending);
       check(base_file_ended(base_file) == plain_file.stream.eof());
       check(record.translated_text == expected.translated_text);
       // Where a cut-off record's markers stand counts too.
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (plan.fate == SlotFate::BadStringId) {
         break;
       }
-      if (plan.fate == SlotFate::Written && plan.slot_length <= 0x10000) {
+      if (plan.fate == SlotFate::ToWrite && plan.slot_length <= 0x10000) {
         // The text and its frame fit in the slot.
         std::vector<unsigned char> slot(plan.slot_length);
         SlotBytes bytes = {record.translated_text, plan.slot_length};

@@ -1,7 +1,6 @@
-// Slot building for any text, slot length and part-file size: the head never
-// runs past the slot, a slot that fits is framed as the format asks, and a
-// slot is written only where all of it lies inside its part file.
-#include <algorithm>
+// Slot building for any text, slot length and part-file size: every way of
+// deciding the fit and of making the slot's bytes agrees with the plain slot
+// builder, and a slot is written only where all of it lies inside its part file.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/plain_slot.h"
 #include "textpatch/slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -35,8 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (plan.fate == SlotFate::Short) {
     return 0;
   }
+  std::string plain;
+  const bool fits = plain_slot(text, slot_length, plain);
+  if ((plan.fate == SlotFate::Overdraft) == fits) {
+    std::abort();
+  }
   const std::size_t needed = decode_text(text, nullptr, static_cast<std::size_t>(-1)) + 3;
-  if ((plan.fate == SlotFate::Overdraft) != (needed > slot_length)) {
+  if ((needed > slot_length) == fits) {
     std::abort();
   }
   if (plan.fate == SlotFate::Overdraft) {
@@ -66,16 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!plan.made_in_image || std::memcmp(image_bytes.data(), slot.data(), slot_length) != 0) {
     std::abort();
   }
-  const std::vector<unsigned char> head(slot.begin(),
-                                        slot.begin() + static_cast<std::ptrdiff_t>(needed));
-  if (head[0] != 0x30 || head[1] != 0x0D || head.back() != 0x0D ||
-      std::any_of(slot.begin() + static_cast<std::ptrdiff_t>(needed), slot.end(),
-                  [](unsigned char byte) { return byte != 0; })) {
-    std::abort();
-  }
-  const std::size_t text_length = std::strlen(text.c_str());
-  if (text.find('{') == std::string::npos &&
-      (needed - 3 != text_length || std::memcmp(head.data() + 2, text.data(), text_length) != 0)) {
+  if (std::memcmp(slot.data(), plain.data(), slot_length) != 0 || plain[needed - 1] != '\x0D') {
     std::abort();
   }
   return 0;

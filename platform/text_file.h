@@ -7,52 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <istream>
-#include <streambuf>
 #include <string>
 
 #include "platform/byte_scan.h"
 #include "platform/file_io.h"
 
-class TextModeBuffer : public std::streambuf {
- public:
-  TextModeBuffer() = default;
-  TextModeBuffer(const TextModeBuffer&) = delete;
-  TextModeBuffer& operator=(const TextModeBuffer&) = delete;
-  ~TextModeBuffer() override;
-
-  bool open(const std::string& path);
-  void close();
-
- protected:
-  int_type underflow() override;
-
- private:
-  static constexpr std::size_t CHUNK_SIZE = 16384;
-
-  FileHandle file_ = INVALID_FILE_HANDLE;
-  bool ended_ = false;
-  // A CR that closed the last raw chunk: whether it stays depends on the next byte.
-  bool cr_held_ = false;
-  char raw_[CHUNK_SIZE];
-  char text_[CHUNK_SIZE + 1];
-};
-
-// An input stream over a text file; in its failed state when the file can't be opened.
-class TextInputFile : public std::istream {
- public:
-  explicit TextInputFile(const std::string& path);
-
-  void close() { buffer_.close(); }
-
- private:
-  TextModeBuffer buffer_;
-};
-
-// A text file taken line by line for readers that want speed: the file comes in
-// through one buffer in large reads, and each line is left where it lies in it.
-// The same rules as above apply to the lines: the CR of a CR LF pair is not part
-// of the line, any other CR is, and nothing from a byte 0x1A on is read.
+// A text file taken line by line: the file comes in through one buffer in
+// large reads, and each line is left where it lies in it.
 struct TextLines {
   TextLines() = default;
   TextLines(const TextLines&) = delete;
@@ -92,15 +53,48 @@ struct TextLine {
 
 constexpr std::uint64_t KEEP_NOTHING = UINT64_MAX;
 
+// Takes the bytes after the last LF as the file's last line, once the file
+// gives no more bytes: the read that meets the end gives them, an empty line
+// when there are none, and sets ended.
+inline TextLine take_last_line(TextLines& lines) {
+  const TextLine line = {lines.buffer + lines.next, lines.filled - lines.next,
+                         lines.buffer_position + lines.next};
+  lines.next = lines.filled;
+  lines.ended = true;
+  return line;
+}
+
 // Reads the next line: up to a LF, or up to the end of the file, which sets
 // ended; a read at the end gives an empty line. Bytes from keep_from on, and
 // those of the lines after it, stay in the buffer.
 TextLine read_text_line_with_more_bytes(TextLines& lines, std::uint64_t keep_from);
 
+// Where a line that ends before a LF at end ends once the CR of its CR LF pair
+// goes with the line end: a single line can hold no other such CR.
+inline const char* line_end_without_pair_cr(const char* begin, const char* end) {
+  return end - (end > begin && end[-1] == '\r' ? 1 : 0);
+}
+
+// The same for text of whole lines, in place: each CR right before a LF among
+// them goes, the byte at end counting as a LF. Gives where the text then ends.
+char* drop_pair_carriage_returns(char* begin, char* end);
+
+// The text from begin up to a LF at end, as read in text mode, in place; with
+// one_line, the caller knows that it holds no LF. Texts of a file in which no
+// CR was read are left as they are.
+inline char* text_mode_end(const TextLines& lines, char* begin, char* end, bool one_line) {
+  if (!lines.carriage_returns_read) {
+    return end;
+  }
+  return one_line ? const_cast<char*>(line_end_without_pair_cr(begin, end))
+                  : drop_pair_carriage_returns(begin, end);
+}
+
 // The line from begin up to the LF at end, both offsets into the buffer.
 inline TextLine whole_line(const TextLines& lines, std::size_t begin, std::size_t end) {
-  // The CR of a CR LF pair goes with the line end.
-  const std::size_t size = end - begin - (end > begin && lines.buffer[end - 1] == '\r' ? 1 : 0);
+  const char* data = lines.buffer + begin;
+  const auto size =
+      static_cast<std::size_t>(line_end_without_pair_cr(data, lines.buffer + end) - data);
   return {lines.buffer + begin, size, lines.buffer_position + begin};
 }
 
@@ -130,6 +124,13 @@ inline const char* find_line_feed_in_steps(const char* at, const char* end) {
     at += BYTE_STEP;
   } while (at < end);
   return nullptr;
+}
+
+// Whether the step behind the bytes read is zeroed, as every read leaves it:
+// the stepwise searches rely on it.
+inline bool step_behind_is_zero(const TextLines& lines) {
+  static constexpr char ZEROS[BYTE_STEP] = {};
+  return std::memcmp(lines.buffer + lines.filled, ZEROS, BYTE_STEP) == 0;
 }
 
 // The byte at a file position that the buffer still holds.

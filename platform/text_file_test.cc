@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -10,11 +9,28 @@
 
 namespace {
 
-std::string read_as_text(const std::string& raw) {
+// The lines of a file as the line reader gives them, each with whether it was the last.
+std::vector<std::pair<std::string, bool>> lines_of(const std::string& path,
+                                                   std::size_t buffer_size) {
+  TextLines lines;
+  EXPECT_TRUE(open_text_lines(lines, path, buffer_size));
+  std::vector<std::pair<std::string, bool>> taken;
+  while (!lines.ended) {
+    const TextLine line = read_text_line(lines, KEEP_NOTHING);
+    taken.emplace_back(std::string(line.data, line.size), lines.ended);
+  }
+  return taken;
+}
+
+// The file's text as its lines give it, rejoined by their LFs.
+std::string read_as_text(const std::string& raw, std::size_t buffer_size = 0x10000) {
   TestFolder folder;
   write_file_bytes(folder.file("t.txt"), raw);
-  TextInputFile in(folder.file("t.txt"));
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string text;
+  for (const auto& line : lines_of(folder.file("t.txt"), buffer_size)) {
+    text += line.first + (line.second ? "" : "\n");
+  }
+  return text;
 }
 
 TEST(TextFile, ReadsAsWindowsTextStreamsDo) {
@@ -41,22 +57,16 @@ TEST(TextFile, ReadsAsWindowsTextStreamsDo) {
   }
 }
 
-// The lines of a file as the line reader gives them, each with whether it was the last.
-std::vector<std::pair<std::string, bool>> lines_of(const std::string& path,
-                                                   std::size_t buffer_size) {
-  TextLines lines;
-  EXPECT_TRUE(open_text_lines(lines, path, buffer_size));
-  std::vector<std::pair<std::string, bool>> taken;
-  while (!lines.ended) {
-    const TextLine line = read_text_line(lines, KEEP_NOTHING);
-    taken.emplace_back(std::string(line.data, line.size), lines.ended);
+// The lines that getline takes from the text that a Windows text stream
+// reads from the bytes: CR LF as LF, nothing from 0x1A on.
+std::vector<std::pair<std::string, bool>> stream_lines_of(const std::string& raw) {
+  std::string text;
+  for (std::size_t i = 0; i < raw.size() && raw[i] != '\x1A'; ++i) {
+    if (!(raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n')) {
+      text += raw[i];
+    }
   }
-  return taken;
-}
-
-// The same lines taken from the text stream, as getline takes them.
-std::vector<std::pair<std::string, bool>> stream_lines_of(const std::string& path) {
-  TextInputFile in(path);
+  std::istringstream in(text);
   std::vector<std::pair<std::string, bool>> taken;
   std::string line;
   while (!in.eof()) {
@@ -84,7 +94,7 @@ TEST(TextFile, LineReaderTakesTheLinesThatTheStreamGives) {
   TestFolder folder;
   for (const std::string& raw : files) {
     write_file_bytes(folder.file("t.txt"), raw);
-    const auto expected = stream_lines_of(folder.file("t.txt"));
+    const auto expected = stream_lines_of(raw);
     for (const std::size_t buffer_size : {1u, 2u, 3u, 5u, 64u, 0x10000u}) {
       EXPECT_EQ(lines_of(folder.file("t.txt"), buffer_size), expected)
           << testing::PrintToString(raw) << ", buffer " << buffer_size;
@@ -115,40 +125,50 @@ TEST(TextFile, LineReaderOpensOnlyRegularFiles) {
   TestFolder folder;
   TextLines lines;
   EXPECT_FALSE(open_text_lines(lines, folder.file("absent.txt")));
+  EXPECT_FALSE(file_exists(folder.file("absent.txt")));
   EXPECT_FALSE(open_text_lines(lines, folder.path()));
   EXPECT_TRUE(lines.ended);
 }
 
 TEST(TextFile, JoinsCrLfAcrossItsReadChunks) {
-  for (std::size_t cr_at : {16382u, 16383u, 16384u, 32767u}) {
+  for (std::size_t cr_at : {14u, 15u, 16u, 31u}) {
     std::string raw(cr_at, 'x');
     raw += "\r\ny\r";
     std::string text(cr_at, 'x');
     text += "\ny\r";
-    EXPECT_EQ(read_as_text(raw), text) << cr_at;
+    EXPECT_EQ(read_as_text(raw, 16), text) << cr_at;
   }
 }
 
 TEST(TextFile, LineReadsSetEndOfFileAsTheReaderExpects) {
   TestFolder folder;
   write_file_bytes(folder.file("t.txt"), "one\r\ntwo\n");
-  TextInputFile in(folder.file("t.txt"));
-  std::string line;
-  std::getline(in, line);
-  EXPECT_EQ(line, "one");
-  std::getline(in, line);
-  EXPECT_EQ(line, "two");
-  EXPECT_FALSE(in.eof()) << "the last LF is read, the end is not yet met";
-  std::getline(in, line);
-  EXPECT_EQ(line, "");
-  EXPECT_TRUE(in.eof());
+  TextLines lines;
+  ASSERT_TRUE(open_text_lines(lines, folder.file("t.txt")));
+  TextLine line = read_text_line(lines, KEEP_NOTHING);
+  EXPECT_EQ(std::string(line.data, line.size), "one");
+  line = read_text_line(lines, KEEP_NOTHING);
+  EXPECT_EQ(std::string(line.data, line.size), "two");
+  EXPECT_FALSE(lines.ended) << "the last LF is read, the end is not yet met";
+  line = read_text_line(lines, KEEP_NOTHING);
+  EXPECT_EQ(line.size, 0u);
+  EXPECT_TRUE(lines.ended);
 }
 
-TEST(TextFile, MissingFileLeavesTheStreamFailed) {
-  TestFolder folder;
-  TextInputFile in(folder.file("absent.txt"));
-  EXPECT_TRUE(in.fail());
-  EXPECT_FALSE(file_exists(folder.file("absent.txt")));
+TEST(TextFile, TextOfWholeLinesLosesTheCrOfEachPair) {
+  const struct {
+    std::string text;  // up to a LF that follows it
+    std::string read;
+  } cases[] = {
+      {"a\r\nb\r", "a\nb"}, {"a\rb\r\r\n\r", "a\rb\r\n"},
+      {"\r", ""},           {"\r\r", "\r"},
+      {"ab", "ab"},         {"", ""},
+  };
+  for (const auto& c : cases) {
+    std::string text = c.text + "\n";
+    char* end = drop_pair_carriage_returns(text.data(), text.data() + c.text.size());
+    EXPECT_EQ(std::string(text.data(), end), c.read) << testing::PrintToString(c.text);
+  }
 }
 
 }  // namespace

@@ -13,7 +13,4 @@ constexpr int EXIT_CANT_CHECK = 2;
 // Gives the exit code.
 int run_textcheck(const Options& options);
 
-// The command line, the check, and standard output's fate; gives the exit code.
-int run_textcheck_command(int argc, char** argv);
-
 #endif  // TEXTCHECK_CHECKER_H_

@@ -3,11 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <string_view>
 
-#include "platform/byte_scan.h"
 #include "platform/file_io.h"
-#include "textpatch/hex_scanner.h"
+#include "textpatch/base_file_list.h"
 
 ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
 
@@ -90,12 +88,8 @@ std::int64_t entry_first_sector(std::uint32_t index) {
 }
 
 std::int64_t base_file_first_sector(const std::string& name) {
-  std::string_view index_text(name);
-  index_text.remove_prefix(index_text.size() < 2 ? index_text.size() : 2);
   std::uint32_t index = 0;
-  // The list's names have the eight digits that the scan would read.
-  if (!(index_text.size() >= 8 && read_eight_hex_digits(index_text.data(), index)) &&
-      !scan_hex(index_text, 8, index)) {
+  if (!read_base_file_index(name, index)) {
     return -1;
   }
   return entry_first_sector(index);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 // A name such as r\0000012A.bse: the folder r and the directory index in
 // eight uppercase hexadecimal digits.
@@ -51,5 +52,12 @@ constexpr std::array<BaseFileName, base_file_count() + 1> expand_base_file_runs(
 }
 
 constexpr std::array<BaseFileName, base_file_count() + 1> BASE_FILE_LIST = expand_base_file_runs();
+
+// Reads the directory index from a base-file name, from its third character
+// on, as "%08X" reads it; false when no digit is read.
+bool read_base_file_index(std::string_view name, std::uint32_t& index);
+
+// Whether a base file with the index is in the list.
+bool is_listed_base_file(std::uint32_t index);
 
 #endif  // TEXTPATCH_BASE_FILE_LIST_H_

@@ -72,4 +72,37 @@ TEST(BaseFileList, HasItsFixedShape) {
   EXPECT_EQ(Runs(runs.end() - 8, runs.end()), last_eight);
 }
 
+TEST(BaseFileList, NamesAndIndicesGoBothWays) {
+  const std::vector<std::uint32_t> indices = listed_indices();
+  std::vector<bool> listed(0x3000);
+  for (const std::uint32_t index : indices) {
+    listed[index] = true;
+    std::uint32_t read = 0;
+    EXPECT_TRUE(read_base_file_index(base_file_name(index).text, read));
+    EXPECT_EQ(read, index);
+  }
+  for (std::uint32_t index = 0; index < listed.size(); ++index) {
+    EXPECT_EQ(is_listed_base_file(index), listed[index]) << index;
+  }
+  EXPECT_FALSE(is_listed_base_file(0xFFFFFFFF));
+  // Other names are read from their third character on, as "%08X" reads them.
+  const struct {
+    const char* name;
+    bool read;
+    std::uint32_t index;
+  } cases[] = {
+      {"r\\0000012a.bse", true, 0x12A},
+      {"r\\12", true, 0x12},
+      {"xx 7FFFFFFFF", true, 0x7FFFFFFF},
+      {"r\\.bse", false, 0},
+      {"r\\", false, 0},
+      {"", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint32_t index = 0;
+    EXPECT_EQ(read_base_file_index(c.name, index), c.read) << c.name;
+    EXPECT_EQ(index, c.index) << c.name;
+  }
+}
+
 }  // namespace

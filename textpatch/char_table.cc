@@ -50,23 +50,31 @@ void derive_remapped_bytes() {
   }
 }
 
+// Copies a line into a row; false when it is longer than a row holds, and
+// only the row's length of it is copied.
+bool copy_row(char (&row)[257], const TextLine& line) {
+  const std::size_t room = sizeof row - 1;
+  std::memcpy(row, line.data, line.size < room ? line.size : room);
+  return line.size <= room;
+}
+
 }  // namespace
 
 CharTableLoad read_char_table(const std::string& path) {
   CharTableLoad load = {false, false, false};
-  TextInputFile table_file(path);
-  if (!table_file) {
+  TextLines table_file;
+  if (!open_text_lines(table_file, path)) {
     return load;
   }
   load.opened = true;
   std::memset(char_table.replacement, 0, sizeof char_table.replacement);
   std::memset(char_table.lookup, 0, sizeof char_table.lookup);
-  // A line longer than its row puts the stream into its failed state.
-  table_file.getline(char_table.replacement, sizeof char_table.replacement);
-  load.replacement_overlong = table_file.fail() && !table_file.eof();
-  if (!load.replacement_overlong) {
-    table_file.getline(char_table.lookup, sizeof char_table.lookup);
-    load.lookup_overlong = table_file.fail() && !table_file.eof();
+  load.replacement_overlong =
+      !copy_row(char_table.replacement, read_text_line(table_file, KEEP_NOTHING));
+  // The lookup row is not read after an overlong first line, nor after a
+  // first line that the file ends with.
+  if (!load.replacement_overlong && !table_file.ended) {
+    load.lookup_overlong = !copy_row(char_table.lookup, read_text_line(table_file, KEEP_NOTHING));
   }
   derive_remapped_bytes();
   return load;

@@ -1,29 +1,10 @@
 #include "textpatch/hex_scanner.h"
 
-namespace {
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
-
-}  // namespace
+#include "textpatch/characters.h"
 
 bool scan_hex(std::string_view& input, int width, std::uint32_t& value) {
   std::size_t at = 0;
-  while (at < input.size() && is_space(input[at])) {
+  while (at < input.size() && is_blank(input[at])) {
     ++at;
   }
   const auto field_width = static_cast<std::size_t>(width > 0 ? width : 0);
@@ -38,8 +19,8 @@ bool scan_hex(std::string_view& input, int width, std::uint32_t& value) {
   }
   std::uint32_t number = 0;
   const std::size_t digits_start = at;
-  for (; at < field_end && hex_digit_value(input[at]) >= 0; ++at) {
-    number = (number << 4) | static_cast<std::uint32_t>(hex_digit_value(input[at]));
+  for (; at < field_end && is_hex_digit(input[at]); ++at) {
+    number = (number << 4) | hex_digit_value(input[at]);
   }
   if (at == digits_start) {
     return false;

@@ -1,49 +1,33 @@
 #include "textpatch/record_reader.h"
 
+#include <cassert>
 #include <cstring>
 #include <type_traits>
 
 #include "textpatch/char_table.h"
 
-std::int32_t lines_read = 0;
-
 namespace {
 
-constexpr char ENG_TEXT_MARKER[] = "[EngText]";
-constexpr char RUS_TEXT_MARKER[] = "[RusText]";
-constexpr char STRING_ID_MARKER[] = "[String_ID]";
-constexpr char RECORD_END_MARKER[] = "[>>>]";
-
-// Whether the last section stopped at a marker line, which the next section
-// then begins with instead of reading. That next section is always a record's
-// English section, whose text is dropped, so only the fact is kept, not the
-// line: it holds across base files too.
-bool line_pending = false;
-
-// A section's text, gathered in place in the buffer.
-struct SectionText {
-  std::uint64_t begin;
-  std::uint64_t end;
-  std::int32_t line_number;  // of the section's marker line
-};
-
-TextLine read_line(BaseFile& file) {
-  ++lines_read;
-  ++file.line_count;
-  return read_text_line(file.lines, file.keep_from);
-}
-
-// The sections of a record in their order; each ends before the first later
-// line that begins with the next one's marker.
+// The sections of a record in their order. Each begins with its marker line
+// and ends before the first later line that begins with the next one's marker;
+// after the record end comes the next record's English section.
 enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
 
-// Whether the line that begins at line begins with the marker; the bytes from
-// line on as long as the marker must be readable. A marker holds no LF, so one
-// that matches lies whole in the line. The marker is compared in two loads
-// that may overlap, so that the test is a few instructions wherever it is made.
-template <std::size_t N>
-bool line_begins_with(const char* line, const char (&marker)[N]) {
-  constexpr std::size_t SIZE = N - 1;
+constexpr std::string_view MARKERS[] = {"[EngText]", "[RusText]", "[String_ID]", "[>>>]"};
+
+constexpr Section next_section(Section section) {
+  return static_cast<Section>((section + 1) % 4);
+}
+
+// Whether the line that begins at line begins with the marker that ends the
+// section; the bytes from line on as long as the marker must be readable. A
+// marker holds no LF, so one that matches lies whole in the line. The marker
+// is compared in two loads that may overlap, so that the test is a few
+// instructions wherever it is made.
+template <Section SECTION>
+bool line_ends_section(const char* line) {
+  constexpr std::string_view MARKER = MARKERS[next_section(SECTION)];
+  constexpr std::size_t SIZE = MARKER.size();
   static_assert(SIZE >= 4 && SIZE <= 16, "a marker is compared in two loads");
   using Part = std::conditional_t<SIZE >= 8, std::uint64_t, std::uint32_t>;
   const auto part_at = [](const char* bytes, std::size_t at) {
@@ -51,127 +35,67 @@ bool line_begins_with(const char* line, const char (&marker)[N]) {
     std::memcpy(&part, bytes + at, sizeof part);
     return part;
   };
-  return part_at(line, 0) == part_at(marker, 0) &&
-         part_at(line, SIZE - sizeof(Part)) == part_at(marker, SIZE - sizeof(Part));
+  return part_at(line, 0) == part_at(MARKER.data(), 0) &&
+         part_at(line, SIZE - sizeof(Part)) == part_at(MARKER.data(), SIZE - sizeof(Part));
 }
 
-// Whether the line ends the section: only that section's end marker counts.
-bool ends_section(Section section, const TextLine& line) {
+// Whether a line read alone ends the section.
+bool line_ends_section(Section section, const TextLine& line) {
   // Markers hold no zero byte: none matches into the zeros behind a short line.
-  char start[sizeof STRING_ID_MARKER] = {};
+  char start[16] = {};
   std::memcpy(start, line.data, line.size < sizeof start ? line.size : sizeof start);
   switch (section) {
     case ENGLISH:
-      return line_begins_with(start, RUS_TEXT_MARKER);
+      return line_ends_section<ENGLISH>(start);
     case TRANSLATION:
-      return line_begins_with(start, STRING_ID_MARKER);
+      return line_ends_section<TRANSLATION>(start);
     case STRING_ID:
-      return line_begins_with(start, RECORD_END_MARKER);
+      return line_ends_section<STRING_ID>(start);
     case RECORD_END:
-      return line_begins_with(start, ENG_TEXT_MARKER);
+      return line_ends_section<RECORD_END>(start);
   }
   return false;
 }
 
-// Puts lines at out, moving them up: the bytes from lines_begin up to
-// lines_end, less the CR of each CR LF pair among them, where the byte at
-// lines_end counts as their next. Gives where they then end.
-char* move_lines(char* out, const char* lines_begin, const char* lines_end) {
-  const char* at = lines_begin;
-  for (;;) {
-    const void* carriage_return = std::memchr(at, '\r', static_cast<std::size_t>(lines_end - at));
-    const char* run_end =
-        carriage_return != nullptr ? static_cast<const char*>(carriage_return) : lines_end;
-    const auto run = static_cast<std::size_t>(run_end - at);
-    if (out != at) {
-      std::memmove(out, at, run);
-    }
-    out += run;
-    if (run_end == lines_end) {
-      return out;
-    }
-    if (run_end[1] != '\n') {
-      *out++ = '\r';
-    }
-    at = run_end + 1;
-  }
-}
-
-// Where reading a record stands, and the texts of its sections so far.
-struct RecordSections {
-  Section section;
-  SectionText translation;
-  SectionText string_id;
+// Where the marker lines of a record lie in the buffer, each by the section
+// it begins, and their numbers in the file, counted from 1.
+struct MarkerLines {
+  char* line[4];
+  std::int32_t number[4];
 };
 
-// The line begins the next record: it is held for it.
-void end_record() {
-  line_pending = true;
-}
+// How far reading one record line by line has come: the section it is in,
+// where the marker lines of the sections begun so far lie, and the lines it
+// took.
+struct RecordWalk {
+  Section section;
+  bool record_read;          // the next record's first line is met
+  bool stopped_at_marker;    // the last line taken ends its section
+  std::int32_t lines_taken;  // read from the file in this call
+  // Where the marker lines begin in the buffer, which may move as more is read.
+  std::size_t marker_line[4];
+  std::int32_t marker_line_number[4];
+};
 
-// Moves on to the section that the line, the line_number-th of the file,
-// begins; the text of the translation and of the string id begins with the
-// rest of it. Gives true when the line begins the next record instead: the
-// record is read.
-bool begin_next_section(BaseFile& file, RecordSections& sections, const TextLine& line,
-                        std::int32_t line_number) {
-  switch (sections.section) {
-    case ENGLISH:
+// The line at marker_line in the buffer, the line_number-th of the file and
+// the walk's last line taken, ends the section ENDED: the walk moves on to the
+// next section, or, at the next record's line, is done.
+template <Section ENDED>
+void end_section(BaseFile& file, RecordWalk& walk, std::size_t marker_line,
+                 std::int32_t line_number) {
+  constexpr Section BEGUN = next_section(ENDED);
+  walk.stopped_at_marker = true;
+  if constexpr (BEGUN == ENGLISH) {
+    walk.record_read = true;
+  } else {
+    if constexpr (BEGUN == TRANSLATION) {
       // From the translation's marker line on, the record stays in the buffer.
-      file.keep_from = line.position;
-      sections.translation = {line.position + sizeof RUS_TEXT_MARKER - 1, line.position + line.size,
-                              line_number};
-      sections.section = TRANSLATION;
-      break;
-    case TRANSLATION:
-      sections.string_id = {line.position + sizeof STRING_ID_MARKER - 1, line.position + line.size,
-                            line_number};
-      sections.section = STRING_ID;
-      break;
-    case STRING_ID:
-      sections.section = RECORD_END;
-      break;
-    case RECORD_END:
-      end_record();
-      return true;
+      file.keep_from = file.lines.buffer_position + marker_line;
+    }
+    walk.section = BEGUN;
+    walk.marker_line[BEGUN] = marker_line;
+    walk.marker_line_number[BEGUN] = line_number;
   }
-  return false;
-}
-
-std::string_view section_view(const BaseFile& file, const SectionText& text) {
-  return {text_at(file.lines, text.begin), static_cast<std::size_t>(text.end - text.begin)};
-}
-
-// Puts a line at the end of a section's text, after a LF, moving it up to
-// there where a CR lay between it and the line before. A line read alone has
-// lost the CR of its own CR LF pair, and holds no other.
-void gather(const TextLines& lines, SectionText& text, const TextLine& line) {
-  char* end = text_at(lines, text.end);
-  *end = '\n';
-  if (line.data != end + 1) {
-    std::memmove(end + 1, line.data, line.size);
-  }
-  text.end += 1 + line.size;
-}
-
-// Keeps a line of the translation or the string id; the other sections'
-// lines are dropped.
-void gather_into_section(RecordSections& sections, const TextLines& lines, const TextLine& line) {
-  if (sections.section == TRANSLATION) {
-    gather(lines, sections.translation, line);
-  } else if (sections.section == STRING_ID) {
-    gather(lines, sections.string_id, line);
-  }
-}
-
-// Takes the CR of each CR LF pair out of a text that ends before a LF, in
-// place; gives where it then ends. A text of one line can only have one
-// before its end.
-inline char* drop_carriage_returns(char* text, char* text_end, bool one_line) {
-  if (one_line) {
-    return text_end - (text_end > text && text_end[-1] == '\r' ? 1 : 0);
-  }
-  return move_lines(text, text, text_end);
 }
 
 // The whole lines of the buffer, walked through from line start to line start.
@@ -181,18 +105,19 @@ struct LineWalk {
   std::int32_t line_count;  // of the lines passed
 };
 
-// Passes the lines up to the first that begins with the marker, and it, and
-// counts them; sets marker_line to where that line begins. False when the bytes
-// read end first: begin is then the first line not whole in them. Inlined at
-// each section, so that the walk stays in registers.
-template <std::size_t N>
-[[gnu::always_inline]] inline bool pass_marker_line(LineWalk& walk, const char (&marker)[N],
-                                                    char*& marker_line) {
+// Passes the lines up to the first that ends the section, and it, and counts
+// them; sets marker_line to where that line begins. False when the bytes read
+// end first: begin is then the first line not whole in them. Inlined at each
+// section, so that the walk stays in registers.
+template <Section SECTION>
+[[gnu::always_inline]] inline bool pass_marker_line(LineWalk& walk, char*& marker_line) {
+  // Lines are looked at a step at a time, up to a step past the bytes read:
+  // the zeroed step behind them shows neither a LF nor a marker.
   for (;;) {
-    if (*walk.begin == '[' && line_begins_with(walk.begin, marker)) {
+    if (*walk.begin == '[' && line_ends_section<SECTION>(walk.begin)) {
       // A marker line mostly holds the marker alone. Its bytes are no zeros:
       // they lie before the zeroed step behind the bytes read.
-      const char* after_marker = walk.begin + N - 1;
+      const char* after_marker = walk.begin + MARKERS[next_section(SECTION)].size();
       const char* line_end =
           *after_marker == '\n' ? after_marker : find_line_feed_in_steps(after_marker, walk.end);
       if (line_end == nullptr) {
@@ -212,66 +137,112 @@ template <std::size_t N>
   }
 }
 
-// Reads a record that lies whole in the bytes read, from the second line of
-// its English section on. Its lines are only counted as they pass, and its
-// texts are taken where they lie: each runs from behind its marker to the LF
-// before the next marker line, its lines already joined by their LFs, less
-// the CR of each CR LF pair. Gives false, with nothing read, when the bytes
-// read end first, unless the file ends with them after the record's "[>>>]"
-// line.
-bool read_record_in_buffer(BaseFile& file, BaseFileRecord& record) {
+// Passes the marker lines of the sections in their order, from the English
+// section's end on, as long as the bytes read hold them whole: puts where
+// each lies, and its number after first_number lines, at found. Gives how
+// many sections it ended; 4 when it reached the next record's first line.
+[[gnu::always_inline]] inline int pass_marker_lines(LineWalk& walk, std::int32_t first_number,
+                                                    MarkerLines& found) {
+  if (!pass_marker_line<ENGLISH>(walk, found.line[TRANSLATION])) {
+    return 0;
+  }
+  found.number[TRANSLATION] = first_number + walk.line_count;
+  if (!pass_marker_line<TRANSLATION>(walk, found.line[STRING_ID])) {
+    return 1;
+  }
+  found.number[STRING_ID] = first_number + walk.line_count;
+  if (!pass_marker_line<STRING_ID>(walk, found.line[RECORD_END])) {
+    return 2;
+  }
+  found.number[RECORD_END] = first_number + walk.line_count;
+  char* next_record_line = nullptr;
+  return pass_marker_line<RECORD_END>(walk, next_record_line) ? 4 : 3;
+}
+
+// Reads the record's lines one at a time, up to the next record's first line
+// or the end of the file.
+void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
   TextLines& lines = file.lines;
-  LineWalk walk = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
-  // The record's marker lines, and the count of lines up to each and with it.
-  char* translation_marker = nullptr;
-  char* string_id_marker = nullptr;
-  char* record_end_marker = nullptr;
-  char* next_record_marker = nullptr;
-  if (!pass_marker_line(walk, RUS_TEXT_MARKER, translation_marker)) {
-    return false;
-  }
-  const std::int32_t translation_line = walk.line_count;
-  if (!pass_marker_line(walk, STRING_ID_MARKER, string_id_marker)) {
-    return false;
-  }
-  const std::int32_t string_id_line = walk.line_count;
-  if (!pass_marker_line(walk, RECORD_END_MARKER, record_end_marker)) {
-    return false;
-  }
-  const std::int32_t record_end_line = walk.line_count;
-  bool next_record_begins = pass_marker_line(walk, ENG_TEXT_MARKER, next_record_marker);
-  if (!next_record_begins) {
-    if (!lines.file_ended) {
-      return false;
+  while (!walk.record_read && !lines.ended) {
+    const std::uint64_t buffer_position = lines.buffer_position;
+    const TextLine line = read_text_line(lines, file.keep_from);
+    // A read that makes room drops bytes before the record from the buffer.
+    for (int section = TRANSLATION; section <= walk.section; ++section) {
+      walk.marker_line[section] -=
+          static_cast<std::size_t>(lines.buffer_position - buffer_position);
     }
-    // The bytes after the last LF are the file's last line, read as its end.
-    // It may be shorter than the marker; zeros follow the bytes read.
-    ++walk.line_count;
-    next_record_begins = line_begins_with(walk.begin, ENG_TEXT_MARKER);
-    walk.begin = lines.buffer + lines.filled;
-    lines.ended = true;
+    ++walk.lines_taken;
+    walk.stopped_at_marker = false;
+    if (!line_ends_section(walk.section, line)) {
+      continue;
+    }
+    const std::int32_t line_number = file.line_count + walk.lines_taken;
+    const auto marker_line = static_cast<std::size_t>(line.data - lines.buffer);
+    switch (walk.section) {
+      case ENGLISH:
+        end_section<ENGLISH>(file, walk, marker_line, line_number);
+        break;
+      case TRANSLATION:
+        end_section<TRANSLATION>(file, walk, marker_line, line_number);
+        break;
+      case STRING_ID:
+        end_section<STRING_ID>(file, walk, marker_line, line_number);
+        break;
+      case RECORD_END:
+        end_section<RECORD_END>(file, walk, marker_line, line_number);
+        break;
+    }
   }
-  char* const translation = translation_marker + sizeof RUS_TEXT_MARKER - 1;
-  char* translation_end = string_id_marker - 1;
-  char* const string_id = string_id_marker + sizeof STRING_ID_MARKER - 1;
-  char* string_id_end = record_end_marker - 1;
-  if (lines.carriage_returns_read) {
-    translation_end =
-        drop_carriage_returns(translation, translation_end, string_id_line - translation_line == 1);
-    string_id_end =
-        drop_carriage_returns(string_id, string_id_end, record_end_line - string_id_line == 1);
+}
+
+// The text of a section: the rest of its marker line after the marker, then
+// each further line after a LF, up to the LF before the next marker line.
+[[gnu::always_inline]] inline std::string_view section_text(const TextLines& lines,
+                                                            const MarkerLines& found,
+                                                            Section section) {
+  char* const text = found.line[section] + MARKERS[section].size();
+  const Section next = next_section(section);
+  char* const end = found.line[next] - 1;
+  const bool one_line = found.number[next] - found.number[section] == 1;
+  return {text, static_cast<std::size_t>(text_mode_end(lines, text, end, one_line) - text)};
+}
+
+// Settles a read that took lines_taken lines and reached the section: the
+// reader's count and held line, and the record's texts when it is whole.
+[[gnu::always_inline]] inline bool finish_record(RecordReader& reader, BaseFile& file,
+                                                 Section reached, const MarkerLines& found,
+                                                 std::int32_t lines_taken, bool stopped_at_marker,
+                                                 BaseFileRecord& record, bool remap) {
+  reader.lines_read += lines_taken;
+  file.line_count += lines_taken;
+  // A read that stops at a marker line, also one with which the file ends,
+  // leaves it to the next read.
+  reader.line_held = stopped_at_marker;
+  record.translation_line_number = reached >= TRANSLATION ? found.number[TRANSLATION] : 0;
+  record.string_id_line_number = reached >= STRING_ID ? found.number[STRING_ID] : 0;
+  // The record is whole once its "[>>>]" line is read, whether its end section
+  // then stops at the next record or at the end of the file.
+  if (reached != RECORD_END) {
+    return false;
   }
-  record.translated_text = {translation, static_cast<std::size_t>(translation_end - translation)};
-  record.string_id_line = {string_id, static_cast<std::size_t>(string_id_end - string_id)};
-  record.translation_line_number = file.line_count + translation_line;
-  record.string_id_line_number = file.line_count + string_id_line;
-  lines.next = static_cast<std::size_t>(walk.begin - lines.buffer);
-  lines_read += walk.line_count;
-  file.line_count += walk.line_count;
-  if (next_record_begins) {
-    end_record();
+  record.translated_text = section_text(file.lines, found, TRANSLATION);
+  record.string_id_line = section_text(file.lines, found, STRING_ID);
+  if (remap) {
+    remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
   }
   return true;
+}
+
+// Settles a read that went line by line.
+bool finish_walk(RecordReader& reader, BaseFile& file, const RecordWalk& walk,
+                 BaseFileRecord& record, bool remap) {
+  MarkerLines found = {};
+  for (int section = TRANSLATION; section <= walk.section; ++section) {
+    found.line[section] = file.lines.buffer + walk.marker_line[section];
+    found.number[section] = walk.marker_line_number[section];
+  }
+  return finish_record(reader, file, walk.section, found, walk.lines_taken, walk.stopped_at_marker,
+                       record, remap);
 }
 
 }  // namespace
@@ -287,7 +258,7 @@ bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_
   return open_text_lines(file.lines, path, buffer_size);
 }
 
-bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
+bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap) {
   record.translated_text = {};
   TextLines& lines = file.lines;
   if (lines.ended) {
@@ -296,69 +267,37 @@ bool read_record(BaseFile& file, BaseFileRecord& record, bool remap) {
   // The English section begins with the held line, else with the next line;
   // its text is dropped, and so is the record end's: nothing of them is kept.
   file.keep_from = KEEP_NOTHING;
-  if (line_pending) {
-    line_pending = false;
-  } else {
-    read_line(file);
+  std::int32_t lines_taken = 0;
+  if (!reader.line_held) {
+    read_text_line(lines, KEEP_NOTHING);
+    lines_taken = 1;
   }
-  if (!lines.ended && read_record_in_buffer(file, record)) {
-    if (remap) {
-      remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
+  if (!lines.ended) {
+    // The lines that the bytes read hold whole are passed first, a step at a
+    // time: the zeroed step behind the bytes read ends the pass.
+    assert(step_behind_is_zero(lines));
+    LineWalk in_buffer = {lines.buffer + lines.next, lines.buffer + lines.filled, 0};
+    MarkerLines found;
+    const int sections_ended = pass_marker_lines(in_buffer, file.line_count + lines_taken, found);
+    if (sections_ended == 4) {
+      lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
+      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count,
+                           true, record, remap);
     }
-    return true;
-  }
-  // A record that runs past the bytes read, or to the end of the file, is
-  // read line by line.
-  RecordSections record_sections = {};
-  bool record_read = false;
-  while (!record_read && !lines.ended) {
-    const TextLine line = read_line(file);
-    if (!ends_section(record_sections.section, line)) {
-      gather_into_section(record_sections, lines, line);
-      continue;
-    }
-    record_read = begin_next_section(file, record_sections, line, file.line_count);
-    if (lines.ended) {
-      // The file ended with that line: the next section takes no line, and
-      // the line stays held.
-      line_pending = true;
+    if (sections_ended == 3 && lines.file_ended) {
+      // The record ends the file: what follows its "[>>>]" line holds no LF.
+      lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
+      const bool stopped_at_marker = line_ends_section(RECORD_END, take_last_line(lines));
+      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count + 1,
+                           stopped_at_marker, record, remap);
     }
   }
-  const SectionText& translation = record_sections.translation;
-  const SectionText& string_id = record_sections.string_id;
-  record.translation_line_number = translation.line_number;
-  record.string_id_line_number = string_id.line_number;
-  // The record is whole once its "[>>>]" line is read, whether its end section
-  // then stops at the next record or at the end of the file.
-  if (record_sections.section < RECORD_END) {
-    return false;
-  }
-  record.translated_text = section_view(file, translation);
-  record.string_id_line = section_view(file, string_id);
-  if (remap) {
-    remap_bytes(text_at(lines, translation.begin), record.translated_text.size());
-  }
-  return true;
+  RecordWalk walk = {};
+  walk.lines_taken = lines_taken;
+  walk_lines_one_by_one(file, walk);
+  return finish_walk(reader, file, walk, record, remap);
 }
 
 void close_base_file(BaseFile& file) {
   close_text_lines(file.lines);
-}
-
-void reset_record_reader() {
-  line_pending = false;
-  lines_read = 0;
-}
-
-bool record_reader_holds_line() {
-  return line_pending;
-}
-
-RecordReaderState save_record_reader() {
-  return {line_pending, lines_read};
-}
-
-void restore_record_reader(const RecordReaderState& state) {
-  line_pending = state.line_pending;
-  lines_read = state.lines_read;
 }

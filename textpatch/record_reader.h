@@ -1,9 +1,10 @@
 // Reads base files record by record.
 //
 // A record is four sections, each opened by its marker line: "[EngText]",
-// "[RusText]", "[String_ID]" and "[>>>]". The reader holds the marker line at
-// which a section stopped for the next call, across base files too, and counts
-// the lines it reads over the whole run.
+// "[RusText]", "[String_ID]" and "[>>>]". When a read stops at a marker line,
+// the next read, on this base file or the next one, begins with it; the reader
+// keeps only that it does, since that line always opens an English section,
+// whose text is dropped. It counts the lines it reads over the whole run.
 //
 // A base file is read in large reads, and a record's texts are handed out where
 // they lie in the file's buffer: the lines of a section are joined there, and
@@ -18,11 +19,16 @@
 
 #include "platform/text_file.h"
 
-// Lines read from base files since the start of the run; never reset.
-extern std::int32_t lines_read;
+// What the reader carries from record to record, over every base file of a run.
+struct RecordReader {
+  // The last read stopped at a marker line, which the next read takes as the
+  // first line of its record.
+  bool line_held = false;
+  // Lines read from base files since the start of the run.
+  std::int32_t lines_read = 0;
+};
 
-// One open base file. Only one is read at a time: the held line goes from one
-// to the next.
+// One open base file.
 struct BaseFile {
   BaseFile() = default;
   BaseFile(const BaseFile&) = delete;
@@ -60,25 +66,9 @@ inline bool base_file_ended(const BaseFile& file) {
 // table when remap is set, and its string id line. Gives false when the file
 // ends before the record's "[RusText]", "[String_ID]" or "[>>>]" line; the
 // translated text is then empty and the string id line as it was.
-bool read_record(BaseFile& file, BaseFileRecord& record, bool remap);
+bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap);
 
 // Closes the file; a line that the reader holds from it is kept for the next.
 void close_base_file(BaseFile& file);
-
-// Forgets the held line and the count, as at the start of a run.
-void reset_record_reader();
-
-// Whether the last read stopped at a marker line that the next read, on this
-// base file or the next one, takes first.
-bool record_reader_holds_line();
-
-// What the reader carries from read to read, so that a read of its own can be
-// undone and the run's reading goes on as if it had not happened.
-struct RecordReaderState {
-  bool line_pending;
-  std::int32_t lines_read;
-};
-RecordReaderState save_record_reader();
-void restore_record_reader(const RecordReaderState& state);
 
 #endif  // TEXTPATCH_RECORD_READER_H_

@@ -18,10 +18,10 @@ struct Record {
 };
 
 // Takes a record as read_record gives it; its texts live only until the next read.
-bool read_one(BaseFile& file, Record& record, bool remap) {
+bool read_one(RecordReader& reader, BaseFile& file, Record& record, bool remap) {
   BaseFileRecord read;
   read.string_id_line = record.string_id;
-  const bool whole = read_record(file, read, remap);
+  const bool whole = read_record(reader, file, read, remap);
   record.text = std::string(read.translated_text);
   record.string_id = std::string(read.string_id_line);
   return whole;
@@ -36,8 +36,6 @@ void PrintTo(const Record& record, std::ostream* out) {
 
 class RecordReaderTest : public testing::Test {
  protected:
-  void SetUp() override { reset_record_reader(); }
-
   void open(BaseFile& file, const std::string& bytes,
             std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE) {
     const std::string path = folder_.file("b" + std::to_string(files_++) + ".bse");
@@ -53,7 +51,7 @@ class RecordReaderTest : public testing::Test {
     std::vector<Record> records;
     while (!base_file_ended(file)) {
       Record record;
-      if (!read_one(file, record, false)) {
+      if (!read_one(reader_, file, record, false)) {
         break;
       }
       records.push_back(record);
@@ -61,6 +59,7 @@ class RecordReaderTest : public testing::Test {
     return records;
   }
 
+  RecordReader reader_;
   TestFolder folder_;
   int files_ = 0;
 };
@@ -71,31 +70,31 @@ TEST_F(RecordReaderTest, WorkedExample) {
        "[EngText]Open the door\n[RusText]Otkroi dver\n[String_ID]000001A4 00000020\n[>>>]\n"
        "[EngText]Close the door\n[RusText]\nZakroi\ndver\n[String_ID]000001C4 00000018\n[>>>]\n");
   BaseFileRecord record;
-  ASSERT_TRUE(read_record(file, record, false));
+  ASSERT_TRUE(read_record(reader_, file, record, false));
   EXPECT_EQ(record.translated_text, "Otkroi dver");
   EXPECT_EQ(record.string_id_line, "000001A4 00000020");
   EXPECT_EQ(record.translation_line_number, 2);
   EXPECT_EQ(record.string_id_line_number, 3);
-  EXPECT_EQ(lines_read, 5);
+  EXPECT_EQ(reader_.lines_read, 5);
   EXPECT_FALSE(base_file_ended(file));
 
-  ASSERT_TRUE(read_record(file, record, false));
+  ASSERT_TRUE(read_record(reader_, file, record, false));
   EXPECT_EQ(record.translated_text, "\nZakroi\ndver");
   EXPECT_EQ(record.string_id_line, "000001C4 00000018");
   EXPECT_EQ(record.translation_line_number, 6);
   EXPECT_EQ(record.string_id_line_number, 9);
-  EXPECT_EQ(lines_read, 11);
+  EXPECT_EQ(reader_.lines_read, 11);
   EXPECT_TRUE(base_file_ended(file));
 
   Record after_end{"stale", "kept"};
-  EXPECT_FALSE(read_one(file, after_end, false));
+  EXPECT_FALSE(read_one(reader_, file, after_end, false));
   EXPECT_EQ(after_end, (Record{"", "kept"}));
-  EXPECT_EQ(lines_read, 11);
+  EXPECT_EQ(reader_.lines_read, 11);
 }
 
 TEST_F(RecordReaderTest, LineNumbersCountLineFeedsOnly) {
   for (const std::size_t buffer_size : BUFFER_SIZES) {
-    reset_record_reader();
+    reader_ = {};
     BaseFile file;
     // A lone CR ends no line; a CR LF pair ends one.
     open(file,
@@ -103,12 +102,12 @@ TEST_F(RecordReaderTest, LineNumbersCountLineFeedsOnly) {
          "[EngText]\n[RusText]t\n[String_ID]2 4\n[>>>]",
          buffer_size);
     BaseFileRecord record;
-    ASSERT_TRUE(read_record(file, record, false)) << buffer_size;
+    ASSERT_TRUE(read_record(reader_, file, record, false)) << buffer_size;
     EXPECT_EQ(record.translated_text, "x\ry\nz");
     EXPECT_EQ(record.string_id_line, "\n1 4");
     EXPECT_EQ(record.translation_line_number, 3) << buffer_size;
     EXPECT_EQ(record.string_id_line_number, 5) << buffer_size;
-    ASSERT_TRUE(read_record(file, record, false)) << buffer_size;
+    ASSERT_TRUE(read_record(reader_, file, record, false)) << buffer_size;
     EXPECT_EQ(record.translated_text, "t");
     EXPECT_EQ(record.translation_line_number, 9) << buffer_size;
     EXPECT_EQ(record.string_id_line_number, 10) << buffer_size;
@@ -151,7 +150,7 @@ TEST_F(RecordReaderTest, SectionsAndMarkers) {
   };
   for (const auto& c : cases) {
     for (const std::size_t buffer_size : BUFFER_SIZES) {
-      reset_record_reader();
+      reader_ = {};
       EXPECT_EQ(read_all(c.file, buffer_size), c.records) << c.what << ", buffer " << buffer_size;
     }
   }
@@ -161,33 +160,33 @@ TEST_F(RecordReaderTest, EmptyFileCountsOneLine) {
   BaseFile file;
   open(file, "");
   Record record{"stale", ""};
-  EXPECT_FALSE(read_one(file, record, false));
+  EXPECT_FALSE(read_one(reader_, file, record, false));
   EXPECT_EQ(record.text, "");
-  EXPECT_EQ(lines_read, 1);
+  EXPECT_EQ(reader_.lines_read, 1);
 }
 
 TEST_F(RecordReaderTest, CountGoesOnAcrossFiles) {
   const std::string record = "[EngText]\n[RusText]t\n[String_ID]1 4\n[>>>]\n";
   read_all(record);
-  EXPECT_EQ(lines_read, 5) << "four lines and the empty read at the end";
+  EXPECT_EQ(reader_.lines_read, 5) << "four lines and the empty read at the end";
   read_all(record + record);
-  EXPECT_EQ(lines_read, 14);
+  EXPECT_EQ(reader_.lines_read, 14);
 }
 
 TEST_F(RecordReaderTest, EndMarkerWithoutLineFeedIsHeldForTheNextFile) {
   EXPECT_EQ(read_all("[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]"),
             (std::vector<Record>{{"a", "1 4"}}));
-  EXPECT_EQ(lines_read, 4);
+  EXPECT_EQ(reader_.lines_read, 4);
   // The held [>>>] line opens the next file's first English section.
   EXPECT_EQ(read_all("[EngText]\n[RusText]b\n[String_ID]2 4\n[>>>]\n"),
             (std::vector<Record>{{"b", "2 4"}}));
-  EXPECT_EQ(lines_read, 9);
+  EXPECT_EQ(reader_.lines_read, 9);
 }
 
 TEST_F(RecordReaderTest, FileEndingAtAMarkerLineHoldsItForTheNextFile) {
   const std::string record = "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n";
   for (const char* last_line : {"[EngText]\n[RusText]b", "[EngText]\n[RusText]b\n[String_ID]2 4"}) {
-    reset_record_reader();
+    reader_ = {};
     EXPECT_EQ(read_all(record + last_line), (std::vector<Record>{{"a", "1 4"}})) << last_line;
     // The held line opens the next file's English section, so its first line is
     // tested as a marker.
@@ -201,7 +200,7 @@ TEST_F(RecordReaderTest, LineHeldWhenAFileIsClosedEarlyOpensTheNextFile) {
   BaseFile first;
   open(first, "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n[EngText]rest\n[RusText]b\n");
   Record record;
-  ASSERT_TRUE(read_one(first, record, false));
+  ASSERT_TRUE(read_one(reader_, first, record, false));
   close_base_file(first);
   // The held [EngText] line goes first, so the next file's first line is
   // tested as a marker and its record is not lost.
@@ -213,13 +212,13 @@ TEST_F(RecordReaderTest, OneBaseFileObjectReadsOneFileAfterAnother) {
   BaseFile file;
   open(file, "[EngText]\n[RusText]a\n[String_ID]1 4\n[>>>]\n[EngText]\n[RusText]b\n");
   Record record;
-  ASSERT_TRUE(read_one(file, record, false));
+  ASSERT_TRUE(read_one(reader_, file, record, false));
   close_base_file(file);
   // Nothing of the first file's bytes, left in the buffer, is read again.
   open(file, "[RusText]kept\n[String_ID]2 4\n[>>>]\n");
-  ASSERT_TRUE(read_one(file, record, false));
+  ASSERT_TRUE(read_one(reader_, file, record, false));
   EXPECT_EQ(record, (Record{"kept", "2 4"}));
-  EXPECT_EQ(lines_read, 9);
+  EXPECT_EQ(reader_.lines_read, 9);
 }
 
 TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
@@ -229,7 +228,7 @@ TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
   BaseFile file;
   open(file, "[EngText]t\n[RusText]t\n[String_ID]t\n[>>>]\n");
   Record record;
-  ASSERT_TRUE(read_one(file, record, true));
+  ASSERT_TRUE(read_one(reader_, file, record, true));
   EXPECT_EQ(record, (Record{"T", "t"}));
 }
 

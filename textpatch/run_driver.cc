@@ -16,8 +16,9 @@ int run_textpatch() {
     return -1;
   }
   bool all_written = true;
+  RecordReader reader;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-    if (!patch_base_file(name->text)) {
+    if (!patch_base_file(reader, name->text)) {
       all_written = false;
     }
   }

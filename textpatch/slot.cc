@@ -1,11 +1,12 @@
 #include "textpatch/slot.h"
 
-#include <array>
+#include <cassert>
 #include <cstring>
 #include <string_view>
 
 #include "platform/byte_scan.h"
 #include "textpatch/archive_directory.h"
+#include "textpatch/characters.h"
 #include "textpatch/hex_scanner.h"
 
 namespace {
@@ -13,43 +14,79 @@ namespace {
 constexpr unsigned char SLOT_MARK = 0x30;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 
-// The blanks a number may follow: the space, TAB, LF, VT, FF and CR.
-bool is_blank(char c) {
-  constexpr std::uint64_t BLANKS =
-      1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\v' | 1ull << '\f' | 1ull << '\r';
-  const auto byte = static_cast<unsigned char>(c);
-  return byte <= ' ' && (BLANKS >> byte & 1) != 0;
-}
-
-constexpr unsigned char NOT_HEX = 0x10;
-
-constexpr std::array<unsigned char, 256> hex_digit_values() {
-  std::array<unsigned char, 256> values{};
-  for (int c = 0; c < 256; ++c) {
-    values[static_cast<std::size_t>(c)] =
-        c >= '0' && c <= '9'   ? static_cast<unsigned char>(c - '0')
-        : c >= 'A' && c <= 'F' ? static_cast<unsigned char>(c - 'A' + 10)
-        : c >= 'a' && c <= 'f' ? static_cast<unsigned char>(c - 'a' + 10)
-                               : NOT_HEX;
-  }
-  return values;
-}
-constexpr std::array<unsigned char, 256> HEX_DIGIT_VALUE = hex_digit_values();
-
-unsigned hex_digit_value(char c) {
-  return HEX_DIGIT_VALUE[static_cast<unsigned char>(c)];
-}
-
 // Two hexadecimal digits as "%02X" reads them; false unless both are digits.
 bool read_two_hex_digits(const char* digits, unsigned& value) {
   const unsigned high = hex_digit_value(digits[0]);
   const unsigned low = hex_digit_value(digits[1]);
   value = high << 4 | low;
-  return ((high | low) & NOT_HEX) == 0;
+  return ((high | low) & NOT_HEX_DIGIT) == 0;
 }
 
-bool is_hex_digit(char c) {
-  return hex_digit_value(c) != NOT_HEX;
+// The escape rule, for any text and any form of escape: the text ends at its
+// first zero byte; each character other than { gives itself; a { gives the
+// number that "%02X" reads from the characters after it, and the walk moves on
+// four characters from the brace, the fourth one unseen, or to the text's end.
+// Decodes from decoded_to on, storing at most limit bytes at out, or only
+// counting them when out is null; decoded_to moves on, to the text's size once
+// it is all decoded. The fast paths hand every case but the usual ones here;
+// kept out of line, so that they stay small.
+[[gnu::noinline]] std::size_t decode_any_text(std::string_view translated_text,
+                                              std::size_t& decoded_to, unsigned char* out,
+                                              std::size_t limit, TextNotes* notes) {
+  const char* text = translated_text.data();
+  const std::size_t size = translated_text.size();
+  std::size_t at = decoded_to;
+  const void* zero = std::memchr(text + at, '\0', size - at);
+  const std::size_t text_end =
+      zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - text) : size;
+  std::size_t stored = 0;
+  while (at < text_end && stored < limit) {
+    auto byte = static_cast<unsigned char>(text[at]);
+    if (byte != '{') {
+      ++at;
+    } else {
+      std::string_view digits(text + at + 1, text_end - at - 1);
+      std::uint32_t value = 0;
+      const bool two_digits =
+          digits.size() >= 2 && is_hex_digit(digits[0]) && is_hex_digit(digits[1]);
+      scan_hex(digits, 2, value);
+      byte = static_cast<unsigned char>(value & 0xFF);
+      if (!two_digits && notes != nullptr) {
+        if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
+          notes->odd_escape_bytes[notes->odd_escapes] = byte;
+        }
+        ++notes->odd_escapes;
+      }
+      at += 4;
+    }
+    if (out != nullptr) {
+      out[stored] = byte;
+    }
+    ++stored;
+  }
+  decoded_to = at >= text_end ? size : at;
+  return stored;
+}
+
+// Whether decode_any_text makes the byte value of the escape at at and moves
+// on past it.
+[[maybe_unused]] bool decoded_alike(const char* text, std::size_t size, std::size_t at,
+                                    unsigned value) {
+  std::size_t decoded_to = at;
+  unsigned char byte = 0;
+  return decode_any_text({text, size}, decoded_to, &byte, 1, nullptr) == 1 && byte == value &&
+         (decoded_to == at + 4 || decoded_to == size);
+}
+
+// The usual escape at the brace at at: two hexadecimal digits and a closing
+// character inside the text that is no zero byte. The fast paths decode such
+// an escape themselves, to the byte of its digits and four characters on, as
+// decode_any_text does; any other they leave to it.
+inline bool read_usual_escape(const char* text, std::size_t size, std::size_t at, unsigned& value) {
+  const bool usual =
+      at + 3 < size && text[at + 3] != '\0' && read_two_hex_digits(text + at + 1, value);
+  assert(!usual || decoded_alike(text, size, at, value));
+  return usual;
 }
 
 // Copies fewer bytes than a step, in a few moves that may overlap.
@@ -69,7 +106,8 @@ void copy_short(unsigned char* out, const char* in, std::size_t count) {
 
 // The braces and zero bytes of the text's last characters, from at on, fewer
 // than a step; bit 0 stands for the one at at.
-unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at) {
+[[gnu::always_inline]] inline unsigned last_braces_or_zeros(const char* text, std::size_t size,
+                                                            std::size_t at) {
   const std::size_t left = size - at;
   if (size >= BYTE_STEP) {
     // The step that ends with the text, and overlaps what is decoded already.
@@ -79,10 +117,29 @@ unsigned last_braces_or_zeros(const char* text, std::size_t size, std::size_t at
   return found == text + size ? 0 : 1u << (found - (text + at));
 }
 
-// Decodes a text from at on, as decode_text does, storing at most limit bytes
-// at out when STORES is set, else only counting them. at moves on, to the text's
-// size once it is all decoded. Inlined where it is called, so that its state
-// stays in registers.
+// Decodes the escape at at when it is a usual one: stores its byte at out,
+// when STORES is set, and moves at and stored on past it.
+template <bool STORES>
+[[gnu::always_inline]] inline bool take_usual_escape(const char* text, std::size_t size,
+                                                     std::size_t& at, unsigned char* out,
+                                                     std::size_t& stored) {
+  unsigned value = 0;
+  if (text[at] != '{' || !read_usual_escape(text, size, at, value)) {
+    return false;
+  }
+  if (STORES) {
+    out[stored] = static_cast<unsigned char>(value);
+  }
+  ++stored;
+  at += 4;
+  return true;
+}
+
+// Decodes a text from at on, as decode_any_text does, storing at most limit
+// bytes at out when STORES is set, else only counting them: plain characters
+// a step at a time and usual escapes here, the rest of the text from the first
+// other brace or zero byte by decode_any_text. Inlined where it is called, so
+// that its state stays in registers.
 template <bool STORES>
 [[gnu::always_inline]] inline std::size_t decode_from(std::string_view translated_text,
                                                       std::size_t& decoded_to, unsigned char* out,
@@ -99,6 +156,9 @@ template <bool STORES>
     // a plain step takes as many of either.
     std::size_t steps_end = at + (size - at < limit - stored ? size - at : limit - stored);
     while (steps_end - at >= BYTE_STEP) {
+      // Each character up to steps_end takes at most one byte of room, so a
+      // whole step stored here stays inside the limit.
+      assert(steps_end <= size && steps_end - at <= limit - stored);
       if (STORES) {
         std::memcpy(out + stored, text + at, BYTE_STEP);
       }
@@ -107,16 +167,9 @@ template <bool STORES>
         const auto run = static_cast<std::size_t>(__builtin_ctz(braces));
         stored += run;
         at += run;
-        // The usual escape, with more text behind it, is decoded right here.
-        unsigned value = 0;
-        if (text[at] == '{' && at + 3 < size && text[at + 3] != '\0' &&
-            read_two_hex_digits(text + at + 1, value)) {
-          if (STORES) {
-            out[stored] = static_cast<unsigned char>(value);
-          }
-          ++stored;
-          at += 4;
-          // Four characters gave one byte: the room reaches three characters further.
+        if (take_usual_escape<STORES>(text, size, at, out, stored)) {
+          // Four characters gave one byte: the room reaches three characters
+          // further, which keeps the assertion above.
           steps_end = steps_end + 3 < size ? steps_end + 3 : size;
           continue;
         }
@@ -146,44 +199,12 @@ template <bool STORES>
         break;
       }
     }
-    if (text[at] == '\0') {
-      at = size;  // the text ends at its first zero byte
-      break;
+    if (take_usual_escape<STORES>(text, size, at, out, stored)) {
+      continue;
     }
-    // An escape is four characters, {XX}; its closing character is not looked at,
-    // but a zero byte there ends the text all the same.
-    // Anything but two digits goes through the scanner.
-    std::uint32_t value = 0;
-    std::size_t text_size = size;
-    unsigned digits_value = 0;
-    if (at + 2 < size && read_two_hex_digits(text + at + 1, digits_value)) {
-      value = digits_value;
-      if (at + 3 < size && text[at + 3] == '\0') {
-        text_size = at + 3;
-      }
-    } else {
-      // The digits are read only from the text before its first zero byte.
-      const void* zero = std::memchr(text + at, '\0', size - at);
-      if (zero != nullptr) {
-        text_size = static_cast<std::size_t>(static_cast<const char*>(zero) - text);
-      }
-      std::string_view digits(text + at + 1, text_size - at - 1);
-      scan_hex(digits, 2, value);
-      if (notes != nullptr) {
-        if (notes->odd_escapes < sizeof notes->odd_escape_bytes) {
-          notes->odd_escape_bytes[notes->odd_escapes] = static_cast<unsigned char>(value & 0xFF);
-        }
-        ++notes->odd_escapes;
-      }
-    }
-    if (STORES) {
-      out[stored] = static_cast<unsigned char>(value & 0xFF);
-    }
-    ++stored;
-    at += 4;
-    if (at >= text_size) {
-      at = size;
-    }
+    stored += decode_any_text(translated_text, at, STORES ? out + stored : nullptr, limit - stored,
+                              notes);
+    break;
   }
   decoded_to = at;
   return stored;
@@ -236,12 +257,15 @@ void copy_in_steps(unsigned char* out, const char* in, std::size_t count) {
 
 // Decodes a text of at most SHORT_TEXT characters whole, as decode_text does
 // without a limit, and gives the number of bytes it decodes to; out takes
-// them and needs room for a step more. Gives false for a text with an escape
-// of any other form than two hexadecimal digits: decode_text takes those.
+// them and needs room for a step more. Gives false for a text with a zero byte
+// or with an escape other than the usual: decode_text takes those.
 // The braces and zero bytes of the whole text are found at once, and the
 // characters between them are moved a step at a time.
 bool decode_short_text(std::string_view text, unsigned char* out, std::size_t& decoded) {
   const std::size_t size = text.size();
+  // The zeroed step behind the text in padded lets every move below read a
+  // whole step, up to a step past the text.
+  assert(size <= SHORT_TEXT);
   char padded[SHORT_TEXT + BYTE_STEP];
   std::uint64_t marks = copy_padded(padded, text.data(), size);
   std::size_t at = 0;
@@ -251,20 +275,10 @@ bool decode_short_text(std::string_view text, unsigned char* out, std::size_t& d
     copy_in_steps(out + stored, padded + at, mark - at);
     stored += mark - at;
     unsigned value = 0;
-    if (padded[mark] == '\0') {
-      decoded = stored;  // the text ends at its first zero byte
-      return true;
-    }
-    if (!read_two_hex_digits(padded + mark + 1, value)) {
+    if (padded[mark] != '{' || !read_usual_escape(padded, size, mark, value)) {
       return false;
     }
     out[stored++] = static_cast<unsigned char>(value);
-    // A zero byte as the escape's closing character ends the text all the same,
-    // as does the text's end.
-    if (padded[mark + 3] == '\0') {
-      decoded = stored;
-      return true;
-    }
     at = mark + 4;
     marks &= ~((std::uint64_t{2} << (at - 1)) - 1);
   }
@@ -352,7 +366,7 @@ SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint3
   if (position > room.size || slot_length > room.size - position) {
     return SlotFate::Outside;
   }
-  return SlotFate::Written;
+  return SlotFate::ToWrite;
 }
 
 SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_line,
@@ -373,6 +387,7 @@ SlotPlan plan_slot(std::string_view translated_text, std::string_view string_id_
   const std::size_t limit = translated_text.size() < text_room ? translated_text.size() : text_room;
   if (plan.slot_length <= image.size) {
     std::size_t text_size = 0;
+    // decode_short_text stores up to a step past the text: the image has room for it.
     if (translated_text.size() <= SHORT_TEXT && image.size >= 2 + SHORT_TEXT + BYTE_STEP &&
         decode_short_text(translated_text, image.bytes + 2, text_size)) {
       text_size = text_size < limit ? text_size : limit;

@@ -53,7 +53,7 @@ enum class SlotFate {
   Overdraft,      // the text does not fit
   OverDirectory,  // would overwrite the archive directory in bigfile.000
   Outside,        // runs past the end of its part file
-  Written,
+  ToWrite,        // the text fits and the slot lies where it may be written
 };
 
 struct SlotPlan {

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
+#include "fuzz/plain_slot.h"
 #include "testing/test_folder.h"
 #include "textpatch/archive_directory.h"
 
@@ -52,7 +54,7 @@ Decoded decode(const std::string& text, std::uint32_t slot_length) {
   const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, image);
   // A slot too long for the image is planned without it, to the same fate.
   EXPECT_EQ(plan_slot(text, string_id(0, slot_length), room, NO_IMAGE).fate, plan.fate);
-  if (plan.fate != SlotFate::Written) {
+  if (plan.fate != SlotFate::ToWrite) {
     return {"", false};
   }
   EXPECT_TRUE(plan.made_in_image);
@@ -106,6 +108,8 @@ TEST(PlanSlot, DecodesEscapesAnywhereInTextsOfAnyLength) {
       {"{4A}", "J", false},
       {"{4a}{00}", std::string("J\0", 2), false},
       {"{41{", "A", false},  // the closing character is not looked at
+      {"{41B", "A", false},  // not even when it is a digit
+      {"{0A5", "\n", false},
       {std::string("{41\0", 4), "A", true},
       {std::string("\0", 1), "", true},
       {"{zz}", std::string("\0", 1), false},
@@ -127,6 +131,36 @@ TEST(PlanSlot, DecodesEscapesAnywhereInTextsOfAnyLength) {
         EXPECT_TRUE(decoded.fits) << text;
         EXPECT_EQ(decoded.slot, slot) << text;
       }
+    }
+  }
+}
+
+TEST(PlanSlot, EveryRouteMakesThePlainSlot) {
+  // Texts of braces, digits, zero bytes and other characters, on either side
+  // of the lengths at which the decoding changes its way.
+  const char ALPHABET[] = {'a', '{', '{', '4', 'b', 'F', '}', '\0', ' ', '-', 'x', '0'};
+  std::uint32_t seed = 7;
+  const auto next = [&seed](std::uint32_t bound) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % bound;
+  };
+  for (int round = 0; round < 4000; ++round) {
+    std::string text(next(100), 'a');
+    for (char& c : text) {
+      c = ALPHABET[next(sizeof ALPHABET)];
+    }
+    const auto size = static_cast<std::uint32_t>(text.size());
+    for (const std::uint32_t slot_length : {4u, size / 2 + 4, size + 2, size + 3, size + 9}) {
+      if (slot_length < SMALLEST_SLOT) {
+        continue;
+      }
+      std::string plain;
+      const bool fits = plain_slot(text, slot_length, plain);
+      const Decoded decoded = decode(text, slot_length);
+      ASSERT_EQ(decoded.fits, fits) << testing::PrintToString(text) << " in " << slot_length;
+      ASSERT_EQ(decoded.slot, plain) << testing::PrintToString(text) << " in " << slot_length;
+      ASSERT_EQ(decode_text(text, nullptr, SIZE_MAX) + SLOT_FRAME_SIZE <= slot_length, fits)
+          << testing::PrintToString(text);
     }
   }
 }
@@ -173,7 +207,7 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
        0x10},
       {"overdraft before outside", "abcd", "10 6", {1, 0, 0}, SlotFate::Overdraft, 0x10},
       {"overdraft before directory", "abcd", "0 6", {0, 9999, 0}, SlotFate::Overdraft, 0},
-      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::Written, 0xC},
+      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::ToWrite, 0xC},
       {"one byte past the end", "a", "D 4", {1, 0x10, 0}, SlotFate::Outside, 0xD},
       {"starts past the end", "a", "FFFFFFFF 4", {1, 0x10, 0}, SlotFate::Outside, 0xFFFFFFFF},
       {"a huge slot past the end costs nothing",
@@ -185,14 +219,14 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
       {"not a regular file", "a", "0 4", {1, 0, 0}, SlotFate::Outside, 0},
       {"entry position counts", "a", "10 4", {1, 0x18, 8}, SlotFate::Outside, 0x18},
       {"last directory byte", "a", "283 4", {0, 9999, 0}, SlotFate::OverDirectory, 0x283},
-      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::Written, 0x284},
+      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::ToWrite, 0x284},
       {"directory wins over outside", "a", "0 4", {0, 0, 0}, SlotFate::OverDirectory, 0},
-      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::Written, 0},
+      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::ToWrite, 0},
       {"above 4 GiB",
        "a",
        "FFFFFFFF 4",
        {1, 0x1095F8004ull, 0x95F8000},
-       SlotFate::Written,
+       SlotFate::ToWrite,
        0x1095F7FFFull},
   };
   for (const auto& c : cases) {
@@ -224,6 +258,10 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
       {"1a4\n20", true, 0x1A4, 0x20},
       {"FFFFFFFF FFFFFFFF", true, 0xFFFFFFFF, 0xFFFFFFFF},
       {"1234567890", true, 0x12345678, 0x90},
+      // Every digit of both numbers read, and none past the eighth.
+      {"12345678 9ABCDEF01", true, 0x12345678, 0x9ABCDEF0},
+      {"00000340 0000000C5", true, 0x340, 0xC},
+      {"  7654321F ABCDEF98 x", true, 0x7654321F, 0xABCDEF98},
       {"000001A4", false, 0, 0},
       {"000001A4 zz", false, 0, 0},
       {"", false, 0, 0},
@@ -264,7 +302,7 @@ TEST(WriteSlot, WritesTheTextAndZeroFillOfAnyLength) {
     std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
     const SlotImage image = {image_bytes.data(), image_bytes.size()};
     const SlotPlan plan = plan_slot(c.text, string_id(3, c.slot_length), room, image);
-    ASSERT_EQ(plan.fate, SlotFate::Written);
+    ASSERT_EQ(plan.fate, SlotFate::ToWrite);
     EXPECT_EQ(plan.made_in_image, c.slot_length <= SLOT_IMAGE_SIZE);
     EXPECT_TRUE(write_slot(part, plan, c.text, image)) << c.slot_length;
     close_file(part);

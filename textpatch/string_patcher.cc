@@ -38,7 +38,7 @@ void print_file_done(const std::string& name) {
 
 }  // namespace
 
-bool patch_base_file(const std::string& name) {
+bool patch_base_file(RecordReader& reader, const std::string& name) {
   const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
   if (!open_base_file(base_file, name)) {
     std::printf("Can't open base file %s\n", name.c_str());
@@ -64,14 +64,15 @@ bool patch_base_file(const std::string& name) {
   bool all_written = true;
   BaseFileRecord record;
   while (!base_file_ended(base_file)) {
-    if (!read_record(base_file, record, true)) {
+    if (!read_record(reader, base_file, record, true)) {
       break;
     }
     const std::string_view translated_text = record.translated_text;
     const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, image);
     switch (plan.fate) {
       case SlotFate::BadStringId:
-        std::printf("Error string id parameters parsing\nLine %d", static_cast<int>(lines_read));
+        std::printf("Error string id parameters parsing\nLine %d",
+                    static_cast<int>(reader.lines_read));
         close_file(part_file);
         close_base_file(base_file);
         return all_written;
@@ -95,7 +96,7 @@ bool patch_base_file(const std::string& name) {
                     plan.slot_length, name.c_str(), part_name.c_str());
         all_written = false;
         break;
-      case SlotFate::Written:
+      case SlotFate::ToWrite:
         if (!write_slot(part_file, plan, translated_text, image)) {
           std::printf("Can't write file %s\n", part_name.c_str());
           all_written = false;

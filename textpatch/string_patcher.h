@@ -5,9 +5,12 @@
 
 #include <string>
 
-// Patches the slots of the base file name, such as r\00000012.bse. Ends the
-// process with -1 when the part file can't be opened. Gives false when a slot
-// could not be written or was refused for its place.
-bool patch_base_file(const std::string& name);
+#include "textpatch/record_reader.h"
+
+// Patches the slots of the base file name, such as r\00000012.bse, reading it
+// with the run's reader. Ends the process with -1 when the part file can't be
+// opened. Gives false when a slot could not be written or was refused for its
+// place.
+bool patch_base_file(RecordReader& reader, const std::string& name);
 
 #endif  // TEXTPATCH_STRING_PATCHER_H_

@@ -1,0 +1,69 @@
+#include "textcheck/unread_files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/native_path.h"
+#include "textcheck/report.h"
+#include "textpatch/base_file_list.h"
+
+namespace {
+
+const char BASE_FILE_FOLDER[] = "r";
+
+// The index of the listed base file that a file of the folder r is, or -1;
+// with exact_case, only in the case the list writes its name.
+std::int64_t listed_base_file_index(const std::string& file_name, bool exact_case) {
+  std::string name = file_name;
+  if (!exact_case && name.size() == 12) {
+    std::transform(name.begin(), name.begin() + 8, name.begin(), [](char c) {
+      return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    std::transform(name.begin() + 8, name.end(), name.begin() + 8, [](char c) {
+      return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    });
+  }
+  name = std::string(BASE_FILE_FOLDER) + "\\" + name;
+  std::uint32_t index = 0;
+  if (!read_base_file_index(name, index) || !is_listed_base_file(index) ||
+      name != base_file_name(index).text) {
+    return -1;
+  }
+  return index;
+}
+
+}  // namespace
+
+void check_unread_files() {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(BASE_FILE_FOLDER, error);
+  if (error) {
+    return;
+  }
+  std::vector<std::string> names;
+  for (const auto& entry : entries) {
+    if (entry.is_regular_file(error)) {
+      names.push_back(entry.path().filename().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    if (listed_base_file_index(name, true) >= 0) {
+      continue;
+    }
+    const std::string path = native_path(std::string(BASE_FILE_FOLDER) + "\\" + name);
+    const std::int64_t folded = listed_base_file_index(name, false);
+    if (folded >= 0) {
+      report_problem(Severity::Warning, path, 0,
+                     "textpatch never reads this file: its name differs from %s only in letter "
+                     "case",
+                     native_path(base_file_name(static_cast<std::uint32_t>(folded)).text).c_str());
+    } else {
+      report_problem(Severity::Warning, path, 0,
+                     "textpatch never reads this file: its name is not in the list of base files");
+    }
+  }
+}
