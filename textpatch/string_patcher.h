@@ -5,9 +5,12 @@
 
 #include <string>
 
-// Patches the slots of the base file name, such as r\00000012.bse. Ends the
-// process with -1 when the part file can't be opened. Gives false when a slot
-// could not be written or was refused for its place.
-bool patch_base_file(const std::string& name);
+#include "textpatch/journaled_writer.h"
+
+// Patches the slots of the base file name, such as r\00000012.bse, through the
+// writer, which also carries its messages. Ends the process with -1 when the
+// part file can't be opened. Gives false when a slot was refused for its place;
+// the writer knows whether its writes were made.
+bool patch_base_file(const std::string& name, JournaledWriter& writer);
 
 #endif  // TEXTPATCH_STRING_PATCHER_H_

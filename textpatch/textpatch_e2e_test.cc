@@ -190,7 +190,8 @@ TEST(TextpatchRun, IgnoresItsArguments) {
   const std::map<std::string, std::string> base_files = {{BASE_0, record("abc", "10 8")}};
   Archive archive;
   archive.add_base_files(base_files);
-  const ProgramResult result = run_textpatch(archive, {"--help", "r\\00000001.bse", "bigfile.001"});
+  const ProgramResult result =
+      run_textpatch(archive, {"--frobnicate", "r\\00000001.bse", "bigfile.001"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output(base_files, {}));
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "arguments");
