@@ -53,8 +53,29 @@ std::pair<std::size_t, std::size_t> meeting_regions(const JournaledWriter& write
 
 bool read_part(FileHandle part_file, std::uint64_t position, std::vector<unsigned char>& out,
                std::size_t size) {
-  out.resize(size);
+  if (out.size() < size) {
+    out.resize(size);
+  }
   return read_file_at(part_file, position, out.data(), size) == static_cast<std::int64_t>(size);
+}
+
+void read_journal_once(JournaledWriter& writer) {
+  if (writer.journal_read) {
+    return;
+  }
+  writer.journal_read = true;
+  if (writer.journal == INVALID_FILE_HANDLE) {
+    return;
+  }
+  JournalContents contents = read_journal(writer.journal, false);
+  if (contents.state == JournalState::Damaged) {
+    stop_run(writer, "textpatch.undo is damaged: nothing was written\n");
+  }
+  writer.regions = std::move(contents.regions);
+  writer.journal_end = contents.whole_end;
+  writer.torn_bytes = contents.file_size - contents.whole_end;
+  writer.group = contents.last_group;
+  writer.replaced_bytes = contents.replaced_bytes;
 }
 
 void merge_new_regions(JournaledWriter& writer) {
@@ -97,24 +118,8 @@ void append_group_to_journal(JournaledWriter& writer) {
 
 }  // namespace
 
-bool open_journaled_writer(JournaledWriter& writer) {
+void open_journaled_writer(JournaledWriter& writer) {
   writer.journal = open_existing_file(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
-  if (writer.journal == INVALID_FILE_HANDLE) {
-    return true;
-  }
-  JournalContents contents = read_journal(writer.journal, false);
-  if (contents.state == JournalState::Damaged) {
-    std::printf("textpatch.undo is damaged: nothing was written\n");
-    close_file(writer.journal);
-    writer.journal = INVALID_FILE_HANDLE;
-    return false;
-  }
-  writer.regions = std::move(contents.regions);
-  writer.journal_end = contents.whole_end;
-  writer.torn_bytes = contents.file_size - contents.whole_end;
-  writer.group = contents.last_group;
-  writer.replaced_bytes = contents.replaced_bytes;
-  return true;
 }
 
 FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part) {
@@ -149,9 +154,9 @@ void journaled_print(JournaledWriter& writer, const char* format, ...) {
   }
 }
 
-void journaled_write(JournaledWriter& writer, std::uint32_t part, std::uint64_t position,
-                     const unsigned char* bytes, std::size_t size, std::uint64_t slot) {
-  const FileHandle part_file = writer.part_files.at(part);
+void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                     std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
   if (meets_new_span(writer, key, end)) {
@@ -169,6 +174,7 @@ void journaled_write(JournaledWriter& writer, std::uint32_t part, std::uint64_t 
     return;
   }
 
+  read_journal_once(writer);
   // The record covers the slot and every region it meets: their originals stay.
   const auto meeting = meeting_regions(writer, key, end);
   std::uint64_t union_key = key;
@@ -180,13 +186,16 @@ void journaled_write(JournaledWriter& writer, std::uint32_t part, std::uint64_t 
   }
   const std::uint64_t union_position = region_position(union_key);
   const auto union_size = static_cast<std::size_t>(union_end - union_key);
-  std::vector<unsigned char> before;
-  if (!read_part(part_file, union_position, before, union_size)) {
+  std::vector<unsigned char>& before = writer.before;
+  if (union_size == size) {
+    before.assign(writer.now.begin(), writer.now.begin() + static_cast<std::ptrdiff_t>(size));
+  } else if (!read_part(part_file, union_position, before, union_size)) {
     write.failed = true;
     writer.writes.push_back(write);
     return;
   }
-  std::vector<unsigned char> originals = before;
+  std::vector<unsigned char>& originals = writer.originals;
+  originals.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(union_size));
   for (std::size_t i = meeting.first; i < meeting.second; ++i) {
     JournalRegion& region = writer.regions[i];
     // A replaced region lies inside a span of the group, which was flushed above.
@@ -201,8 +210,8 @@ void journaled_write(JournaledWriter& writer, std::uint32_t part, std::uint64_t 
     writer.replaced_bytes += record_size(region.length);
     region.length = 0;
   }
-  std::vector<unsigned char>& left = writer.now;
-  left = before;
+  std::vector<unsigned char>& left = writer.left;
+  left.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(union_size));
   std::memcpy(left.data() + (key - union_key), bytes, size);
   const RecordHeader header = {ORIGINALS,
                                writer.group + 1,
@@ -264,7 +273,7 @@ bool finish_journaled_writer(JournaledWriter& writer) {
   if (writer.journal == INVALID_FILE_HANDLE) {
     return writer.all_written;
   }
-  if (writer.replaced_bytes != 0 || writer.torn_bytes != 0) {
+  if (writer.journal_read && (writer.replaced_bytes != 0 || writer.torn_bytes != 0)) {
     if (!rewrite_journal(writer.journal, writer.regions)) {
       std::printf("Can't write file textpatch.undo\n");
       writer.all_written = false;

@@ -29,6 +29,9 @@ struct PendingWrite {
 
 struct JournaledWriter {
   FileHandle journal = INVALID_FILE_HANDLE;
+  // The journal is read at the first slot that changes: a run that changes
+  // nothing never reads it.
+  bool journal_read = false;
   std::uint64_t journal_end = 0;
   std::uint64_t torn_bytes = 0;  // left behind the journal's whole records when it was read
   std::uint32_t group = 0;
@@ -47,13 +50,17 @@ struct JournaledWriter {
   std::string output;
   std::uint64_t last_failed_slot = 0;
 
-  std::vector<unsigned char> now;  // a region's bytes as the part file holds them
+  // A slot's bytes as the part file holds them, and the bytes of a record's
+  // region before the write, originals and after the write.
+  std::vector<unsigned char> now;
+  std::vector<unsigned char> before;
+  std::vector<unsigned char> originals;
+  std::vector<unsigned char> left;
   JournalRecord record;
 };
 
-// Reads the journal of the folder, which the caller has locked. False, after
-// saying so, when it is damaged: the run then changes nothing.
-bool open_journaled_writer(JournaledWriter& writer);
+// Opens the journal of the folder, which the caller has locked, when there is one.
+void open_journaled_writer(JournaledWriter& writer);
 
 // The part file, opened for the rest of the run at its first use; gives
 // INVALID_FILE_HANDLE when it can't be opened.
@@ -62,10 +69,12 @@ FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part);
 // Prints as printf does, in the run's order with the writes.
 void journaled_print(JournaledWriter& writer, const char* format, ...);
 
-// Writes size bytes at position in the part file. slot names the slot whose
-// piece this is.
-void journaled_write(JournaledWriter& writer, std::uint32_t part, std::uint64_t position,
-                     const unsigned char* bytes, std::size_t size, std::uint64_t slot);
+// Writes size bytes at position in the part file, which journaled_part_file
+// gave. slot names the slot whose piece this is. Ends the process with -1,
+// before the write, when the journal is damaged or can't be written.
+void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                     std::uint64_t slot);
 
 // Carries out what is gathered: records, their flush, the writes, the messages.
 void flush_journaled_writes(JournaledWriter& writer);

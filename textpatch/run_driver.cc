@@ -50,12 +50,10 @@ int run_textpatch() {
     return -1;
   }
   JournaledWriter writer;
-  int exit_code = -1;
-  if (open_journaled_writer(writer)) {
-    exit_code = patch_every_base_file(writer);
-    if (!finish_journaled_writer(writer)) {
-      exit_code = -1;
-    }
+  open_journaled_writer(writer);
+  int exit_code = patch_every_base_file(writer);
+  if (!finish_journaled_writer(writer)) {
+    exit_code = -1;
   }
   close_file(lock);
   return exit_code;

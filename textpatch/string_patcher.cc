@@ -22,11 +22,13 @@ BaseFile base_file;
 
 // Hands the slot of a text that fits to the writer: one made in the image at
 // once, else piece by piece as next_slot_piece gives it.
-void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, const SlotPlan& plan,
-                          std::string_view translated_text, const SlotImage& image) {
+void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                          const SlotPlan& plan, std::string_view translated_text,
+                          const SlotImage& image) {
   const std::uint64_t slot_name = ++writer.slots_handed;
   if (plan.made_in_image) {
-    journaled_write(writer, part, plan.position, image.bytes, plan.slot_length, slot_name);
+    journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length,
+                    slot_name);
     return;
   }
   SlotBytes slot = {translated_text, plan.slot_length};
@@ -36,7 +38,7 @@ void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, const Slo
     if (piece == 0) {
       return;
     }
-    journaled_write(writer, part, plan.position + done, image.bytes, piece, slot_name);
+    journaled_write(writer, part, part_file, plan.position + done, image.bytes, piece, slot_name);
   }
 }
 
@@ -105,7 +107,7 @@ bool patch_base_file(const std::string& name, JournaledWriter& writer) {
         all_written = false;
         break;
       case SlotFate::Written:
-        write_slot_journaled(writer, part, plan, translated_text, image);
+        write_slot_journaled(writer, part, part_file, plan, translated_text, image);
         break;
     }
   }

@@ -795,6 +795,13 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
       EXPECT_EQ(undo.exit_code, -1);
       EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing changed";
       EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal);
+      // A run that needs the damaged originals stops before it writes.
+      std::filesystem::remove_all(archive.folder().file("r"));
+      archive.add_base_files({{BASE_0, record("abd", "10 8")}});
+      const ProgramResult run = run_textpatch(archive);
+      EXPECT_EQ(run.output, console_text("textpatch.undo is damaged: the run stops here\n"));
+      EXPECT_EQ(run.exit_code, -1);
+      EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing written";
     }
   }
 }

@@ -14,16 +14,24 @@ constexpr std::size_t COPY_PIECE = 1 << 16;
 constexpr std::size_t CRC_FIELD = 28;
 constexpr char NEW_JOURNAL_FILE_NAME[] = "textpatch.undo.new";
 
-std::array<std::uint32_t, 256> make_crc_table() {
-  std::array<std::uint32_t, 256> table{};
+// Eight tables, so that the checksum takes eight bytes a step.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+CrcTables make_crc_tables() {
+  CrcTables tables{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) {
       c = (c & 1) != 0 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     }
-    table[n] = c;
+    tables[0][n] = c;
   }
-  return table;
+  for (std::size_t t = 1; t < 8; ++t) {
+    for (std::size_t n = 0; n < 256; ++n) {
+      tables[t][n] = (tables[t - 1][n] >> 8) ^ tables[0][tables[t - 1][n] & 0xFF];
+    }
+  }
+  return tables;
 }
 
 void put_u32(unsigned char* out, std::uint32_t value) {
@@ -38,20 +46,15 @@ void put_u64(unsigned char* out, std::uint64_t value) {
   }
 }
 
+// Written out so that the compiler makes each one load.
 std::uint32_t get_u32(const unsigned char* in) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) {
-    value = value << 8 | in[i];
-  }
-  return value;
+  return static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+         static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24;
 }
 
 std::uint64_t get_u64(const unsigned char* in) {
-  std::uint64_t value = 0;
-  for (int i = 7; i >= 0; --i) {
-    value = value << 8 | in[i];
-  }
-  return value;
+  return static_cast<std::uint64_t>(get_u32(in)) | static_cast<std::uint64_t>(get_u32(in + 4))
+                                                       << 32;
 }
 
 RecordHeader decode_header(const unsigned char* in) {
@@ -198,20 +201,35 @@ bool keep_latest_records(std::vector<JournalRegion>& regions, std::uint64_t& rep
 }  // namespace
 
 std::uint32_t crc32(std::uint32_t crc, const unsigned char* bytes, std::size_t size) {
-  static const std::array<std::uint32_t, 256> TABLE = make_crc_table();
+  static const CrcTables T = make_crc_tables();
   crc = ~crc;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc = TABLE[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    const std::uint32_t one = get_u32(bytes + i) ^ crc;
+    const std::uint32_t two = get_u32(bytes + i + 4);
+    crc = T[7][one & 0xFF] ^ T[6][(one >> 8) & 0xFF] ^ T[5][(one >> 16) & 0xFF] ^ T[4][one >> 24] ^
+          T[3][two & 0xFF] ^ T[2][(two >> 8) & 0xFF] ^ T[1][(two >> 16) & 0xFF] ^ T[0][two >> 24];
+  }
+  for (; i < size; ++i) {
+    crc = T[0][(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
   }
   return ~crc;
 }
 
 std::uint64_t bytes_hash(const unsigned char* bytes, std::size_t size) {
-  std::uint64_t hash = 0xCBF29CE484222325ull;
-  for (std::size_t i = 0; i < size; ++i) {
-    hash = (hash ^ bytes[i]) * 0x100000001B3ull;
+  constexpr std::uint64_t MULTIPLIER = 0xFF51AFD7ED558CCDull;
+  std::uint64_t hash = 0x9E3779B97F4A7C15ull ^ size;
+  std::size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    hash = (hash ^ get_u64(bytes + i)) * MULTIPLIER;
+    hash ^= hash >> 29;
   }
-  return hash;
+  std::uint64_t tail = 0;
+  for (std::size_t k = i; k < size; ++k) {
+    tail |= static_cast<std::uint64_t>(bytes[k]) << (8 * (k - i));
+  }
+  hash = (hash ^ tail) * MULTIPLIER;
+  return hash ^ (hash >> 32);
 }
 
 std::uint64_t record_size(std::uint64_t length) {
