@@ -135,22 +135,30 @@ FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part) {
 }
 
 void journaled_print(JournaledWriter& writer, const char* format, ...) {
+  char line[512];
   std::va_list arguments;
   va_start(arguments, format);
-  std::va_list again;
-  va_copy(again, arguments);
-  const int size = std::vsnprintf(nullptr, 0, format, arguments);
+  const int size = std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  if (size > 0) {
-    const std::size_t at = writer.output.size();
-    writer.output.resize(at + static_cast<std::size_t>(size) + 1);
-    std::vsnprintf(&writer.output[at], static_cast<std::size_t>(size) + 1, format, again);
-    writer.output.resize(at + static_cast<std::size_t>(size));
+  if (size < 0) {
+    return;
   }
-  va_end(again);
+  if (static_cast<std::size_t>(size) < sizeof line) {
+    journaled_put(writer, line, static_cast<std::size_t>(size));
+    return;
+  }
+  std::string longer(static_cast<std::size_t>(size) + 1, '\0');
+  va_start(arguments, format);
+  std::vsnprintf(&longer[0], longer.size(), format, arguments);
+  va_end(arguments);
+  journaled_put(writer, longer.data(), static_cast<std::size_t>(size));
+}
+
+void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) {
   if (writer.writes.empty()) {
-    std::fwrite(writer.output.data(), 1, writer.output.size(), stdout);
-    writer.output.clear();
+    std::fwrite(text, 1, size, stdout);
+  } else {
+    writer.output.append(text, size);
   }
 }
 
@@ -159,20 +167,20 @@ void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle par
                      std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
-  if (meets_new_span(writer, key, end)) {
+  if (!writer.new_spans.empty() && meets_new_span(writer, key, end)) {
     // The part file must hold the group's earlier writes before it is read.
     flush_journaled_writes(writer);
   }
-  PendingWrite write = {
-      part_file, part, position, writer.slot_bytes.size(), size, writer.output.size(), slot, false};
   if (!read_part(part_file, position, writer.now, size)) {
-    write.failed = true;
-    writer.writes.push_back(write);
+    writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
+                             writer.output.size(), slot, true});
     return;
   }
   if (std::memcmp(writer.now.data(), bytes, size) == 0) {
     return;
   }
+  PendingWrite write = {
+      part_file, part, position, writer.slot_bytes.size(), size, writer.output.size(), slot, false};
 
   read_journal_once(writer);
   // The record covers the slot and every region it meets: their originals stay.

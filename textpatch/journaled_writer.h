@@ -68,6 +68,8 @@ FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part);
 
 // Prints as printf does, in the run's order with the writes.
 void journaled_print(JournaledWriter& writer, const char* format, ...);
+// Prints the text as it is, as journaled_print does.
+void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
 
 // Writes size bytes at position in the part file, which journaled_part_file
 // gave. slot names the slot whose piece this is. Ends the process with -1,

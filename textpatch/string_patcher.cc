@@ -20,6 +20,23 @@ unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
 // another instead of being allocated for each.
 BaseFile base_file;
 
+// Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
+// for a line a base file: it is put together and passed on in one call.
+void print_file_done(JournaledWriter& writer, const std::string& name) {
+  static constexpr char HEAD[] = "File ";
+  static constexpr char TAIL[] = "\t Ok\n";
+  char line[64];
+  const std::size_t name_size = std::strlen(name.c_str());
+  if (name_size > sizeof line - (sizeof HEAD - 1) - (sizeof TAIL - 1)) {
+    journaled_print(writer, "File %s\t Ok\n", name.c_str());
+    return;
+  }
+  std::memcpy(line, HEAD, sizeof HEAD - 1);
+  std::memcpy(line + sizeof HEAD - 1, name.c_str(), name_size);
+  std::memcpy(line + sizeof HEAD - 1 + name_size, TAIL, sizeof TAIL - 1);
+  journaled_put(writer, line, sizeof HEAD - 1 + name_size + sizeof TAIL - 1);
+}
+
 // Hands the slot of a text that fits to the writer: one made in the image at
 // once, else piece by piece as next_slot_piece gives it.
 void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
@@ -112,6 +129,6 @@ bool patch_base_file(const std::string& name, JournaledWriter& writer) {
     }
   }
   close_base_file(base_file);
-  journaled_print(writer, "File %s\t Ok\n", name.c_str());
+  print_file_done(writer, name);
   return all_written;
 }

@@ -336,8 +336,8 @@ bool read_record_at(FileHandle journal, const JournalRegion& region, JournalReco
       region_key(record.header.part, record.header.position) != region.key) {
     return false;
   }
-  record.originals.assign(bytes.begin() + RECORD_HEADER_SIZE,
-                          bytes.begin() + RECORD_HEADER_SIZE + region.length);
+  const unsigned char* originals = bytes.data() + RECORD_HEADER_SIZE;
+  record.originals.assign(originals, originals + region.length);
   return true;
 }
 
