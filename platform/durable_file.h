@@ -16,6 +16,10 @@ FileHandle create_file(const std::string& path);
 // there. Gives INVALID_FILE_HANDLE on failure.
 FileHandle open_or_create_file(const std::string& path);
 
+// Opens the file, creating it empty when it is not there, for an advisory lock
+// on it: every other opener may read, write and remove it meanwhile.
+FileHandle open_lock_file(const std::string& path);
+
 // Waits until the file's written bytes are on the disk; false when they may not be.
 bool flush_file_data(FileHandle file);
 

@@ -45,6 +45,10 @@ FileHandle open_or_create_file(const std::string& path) {
   return open_with(path, O_CREAT);
 }
 
+FileHandle open_lock_file(const std::string& path) {
+  return open_with(path, O_CREAT);
+}
+
 bool flush_file_data(FileHandle file) {
   while (fdatasync(descriptor(file)) != 0) {
     if (errno != EINTR) {

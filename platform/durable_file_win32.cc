@@ -10,10 +10,10 @@ HANDLE system_handle(FileHandle file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
-FileHandle open_with(const std::string& path, DWORD disposition) {
-  const HANDLE handle =
-      CreateFileA(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, disposition, 0, nullptr);
+FileHandle open_with(const std::string& path, DWORD disposition,
+                     DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE) {
+  const HANDLE handle = CreateFileA(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                    nullptr, disposition, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     return INVALID_FILE_HANDLE;
   }
@@ -28,6 +28,10 @@ FileHandle create_file(const std::string& path) {
 
 FileHandle open_or_create_file(const std::string& path) {
   return open_with(path, OPEN_ALWAYS);
+}
+
+FileHandle open_lock_file(const std::string& path) {
+  return open_with(path, OPEN_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
 }
 
 bool flush_file_data(FileHandle file) {

@@ -810,8 +810,7 @@ TEST(TextpatchUndo, OneTextpatchAtATimeInAFolder) {
   Archive archive;
   archive.add_base_files({{BASE_0, record("abc", "10 8")}});
   const std::string lock_path = archive.folder().file("textpatch.lock");
-  write_file_bytes(lock_path, "");
-  const FileHandle lock = open_existing_file(lock_path, FileAccess::Read);
+  const FileHandle lock = open_lock_file(lock_path);
   ASSERT_NE(lock, INVALID_FILE_HANDLE);
   ASSERT_TRUE(lock_file_at_once(lock));
   for (const bool undo : {false, true}) {

@@ -410,7 +410,7 @@ bool changed_by_another(const JournalRecord& record, const unsigned char* now) {
 
 FileHandle lock_game_folder(bool& busy) {
   busy = false;
-  const FileHandle lock = open_or_create_file(LOCK_FILE_NAME);
+  const FileHandle lock = open_lock_file(LOCK_FILE_NAME);
   if (lock == INVALID_FILE_HANDLE) {
     return INVALID_FILE_HANDLE;
   }
