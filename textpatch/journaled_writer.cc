@@ -162,23 +162,17 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) 
   }
 }
 
-void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
-                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
-                     std::uint64_t slot) {
+namespace {
+
+// The slot's bytes differ from what its part file holds: its record and its
+// write join the group. Kept out of line, so that a slot that already holds
+// its bytes costs no more than its read and compare.
+[[gnu::noinline]] void record_and_gather_write(JournaledWriter& writer, std::uint32_t part,
+                                               FileHandle part_file, std::uint64_t position,
+                                               const unsigned char* bytes, std::size_t size,
+                                               std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
-  if (!writer.new_spans.empty() && meets_new_span(writer, key, end)) {
-    // The part file must hold the group's earlier writes before it is read.
-    flush_journaled_writes(writer);
-  }
-  if (!read_part(part_file, position, writer.now, size)) {
-    writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
-                             writer.output.size(), slot, true});
-    return;
-  }
-  if (std::memcmp(writer.now.data(), bytes, size) == 0) {
-    return;
-  }
   PendingWrite write = {
       part_file, part, position, writer.slot_bytes.size(), size, writer.output.size(), slot, false};
 
@@ -238,6 +232,27 @@ void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle par
   if (writer.slot_bytes.size() + writer.records.size() >= GROUP_BYTES ||
       writer.writes.size() >= GROUP_WRITES) {
     flush_journaled_writes(writer);
+  }
+}
+
+}  // namespace
+
+void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                     std::uint64_t slot) {
+  const std::uint64_t key = region_key(part, position);
+  const std::uint64_t end = key + size;
+  if (!writer.new_spans.empty() && meets_new_span(writer, key, end)) {
+    // The part file must hold the group's earlier writes before it is read.
+    flush_journaled_writes(writer);
+  }
+  if (!read_part(part_file, position, writer.now, size)) {
+    writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
+                             writer.output.size(), slot, true});
+    return;
+  }
+  if (std::memcmp(writer.now.data(), bytes, size) != 0) {
+    record_and_gather_write(writer, part, part_file, position, bytes, size, slot);
   }
 }
 
