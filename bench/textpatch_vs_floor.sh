@@ -25,29 +25,8 @@ build="$root/build/release"
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/textpatch-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
-}
-
-# One run in the folder: appends "wall user system peak_KiB" to the file.
-timed_run() {
-  local folder=$1 figures=$2
-  shift 2
-  sync
-  local start end
-  start=$(date +%s%N)
-  (cd "$folder" && /usr/bin/time -o "$work/time.txt" -f "%U %S %M" "$@" >/dev/null)
-  end=$(date +%s%N)
-  echo "$(((end - start) / 1000)) $(cat "$work/time.txt")" | awk '{ print $1 / 1e6, $2, $3, $4 }' >>"$figures"
-}
-
-# The instructions that callgrind counts for a whole run, and per byte of base files.
-instructions_per_byte() {
-  local folder=$1 bytes=$2
-  shift 2
-  (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) |
-    awk -v bytes="$bytes" '/Collected :/ { printf "%d instructions, %.2f a byte", $NF, $NF / bytes }'
-}
+# shellcheck source=bench/textpatch_runs.sh
+source "$root/bench/textpatch_runs.sh"
 
 for layout in lf crlf; do
   "$build/bench/make_bench_archive" "$work/textpatch" 30 "$layout"

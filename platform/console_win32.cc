@@ -32,3 +32,5 @@ void make_standard_output_binary() {
   std::fflush(stdout);
   _setmode(_fileno(stdout), _O_BINARY);
 }
+
+void keep_running_on_closed_pipe() {}

@@ -19,6 +19,10 @@ struct ProgramResult {
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
                           const std::string& folder, std::uint64_t memory_limit = 0);
 
+// Gives the programs run from now on the environment variable name with
+// value; an empty value takes it away.
+void set_program_environment(const std::string& name, const std::string& value);
+
 // Text as a program's printf leaves it in a file: with CR LF line ends where
 // standard output is a text stream that writes them.
 std::string console_text(const std::string& text);
@@ -45,6 +49,8 @@ class TerminalProgram {
   std::string read_until(const std::string& text, int seconds);
   bool has_ended();
   void type(char key);
+  // Types the bytes at once, as one key that sends several bytes does.
+  void type_keys(const std::string& keys);
   // Reads the rest of the output and gives the exit code.
   int wait();
   const std::string& shown() const;

@@ -190,6 +190,20 @@ void TerminalProgram::type(char key) {
   }
 }
 
+void TerminalProgram::type_keys(const std::string& keys) {
+  if (write(state_->master, keys.data(), keys.size()) != static_cast<ssize_t>(keys.size())) {
+    throw std::runtime_error("can't type into the terminal");
+  }
+}
+
+void set_program_environment(const std::string& name, const std::string& value) {
+  if (value.empty()) {
+    unsetenv(name.c_str());
+  } else {
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
 int TerminalProgram::wait() {
   read_until(std::string(1, '\0') + "never shown", 30);
   if (!state_->ended) {

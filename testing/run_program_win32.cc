@@ -109,6 +109,12 @@ bool TerminalProgram::has_ended() {
 
 void TerminalProgram::type(char /*key*/) {}
 
+void TerminalProgram::type_keys(const std::string& /*keys*/) {}
+
+void set_program_environment(const std::string& name, const std::string& value) {
+  SetEnvironmentVariableA(name.c_str(), value.empty() ? nullptr : value.c_str());
+}
+
 int TerminalProgram::wait() {
   return -1;
 }

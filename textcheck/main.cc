@@ -9,6 +9,7 @@
 #include "tools_version.h"
 
 int main(int argc, char** argv) {
+  keep_running_on_closed_pipe();
   const Options options = parse_options(argc, argv);
   int exit_code = EXIT_CLEAN;
   if (!options.bad_argument.empty()) {

@@ -5,9 +5,26 @@
 #include "textpatch/archive_directory.h"
 #include "textpatch/base_file_list.h"
 #include "textpatch/char_table.h"
+#include "textpatch/journaled_writer.h"
 #include "textpatch/string_patcher.h"
 
-int run_textpatch() {
+bool take_game_folder(FileHandle& lock) {
+  bool busy = false;
+  lock = lock_game_folder(busy);
+  if (lock != INVALID_FILE_HANDLE) {
+    return true;
+  }
+  if (busy) {
+    std::printf("Another textpatch is working in this folder\n");
+  } else {
+    std::printf("Can't create file %s\n", LOCK_FILE_NAME);
+  }
+  return false;
+}
+
+namespace {
+
+int patch_every_base_file(JournaledWriter& writer) {
   if (load_char_table(CHAR_TABLE_FILE_NAME) != 1) {
     std::printf("Can't open charTab\n");
     return -1;
@@ -15,13 +32,30 @@ int run_textpatch() {
   if (load_archive_directory() != 1) {
     return -1;
   }
-  bool all_written = true;
+  bool all_placed = true;
   RecordReader reader;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-    if (!patch_base_file(reader, name->text)) {
-      all_written = false;
+    if (!patch_base_file(reader, name->text, writer)) {
+      all_placed = false;
     }
   }
   release_archive_directory();
-  return all_written ? 0 : -1;
+  return all_placed ? 0 : -1;
+}
+
+}  // namespace
+
+int run_textpatch() {
+  FileHandle lock = INVALID_FILE_HANDLE;
+  if (!take_game_folder(lock)) {
+    return -1;
+  }
+  JournaledWriter writer;
+  open_journaled_writer(writer);
+  int exit_code = patch_every_base_file(writer);
+  if (!finish_journaled_writer(writer)) {
+    exit_code = -1;
+  }
+  close_file(lock);
+  return exit_code;
 }

@@ -7,6 +7,7 @@
 #include "platform/console.h"
 #include "platform/file_io.h"
 #include "textpatch/archive_directory.h"
+#include "textpatch/journaled_writer.h"
 #include "textpatch/record_reader.h"
 #include "textpatch/slot.h"
 #include "textpatch/standard_output.h"
@@ -20,42 +21,65 @@ unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
 BaseFile base_file;
 
 // Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
-// for a line a base file: it is put together and written in one call.
-void print_file_done(const std::string& name) {
+// for a line a base file: it is put together and passed on in one call.
+void print_file_done(JournaledWriter& writer, const std::string& name) {
   static constexpr char HEAD[] = "File ";
   static constexpr char TAIL[] = "\t Ok\n";
   char line[64];
   const std::size_t name_size = std::strlen(name.c_str());
   if (name_size > sizeof line - (sizeof HEAD - 1) - (sizeof TAIL - 1)) {
-    std::printf("File %s\t Ok\n", name.c_str());
+    journaled_print(writer, "File %s\t Ok\n", name.c_str());
     return;
   }
   std::memcpy(line, HEAD, sizeof HEAD - 1);
   std::memcpy(line + sizeof HEAD - 1, name.c_str(), name_size);
   std::memcpy(line + sizeof HEAD - 1 + name_size, TAIL, sizeof TAIL - 1);
-  std::fwrite(line, 1, sizeof HEAD - 1 + name_size + sizeof TAIL - 1, stdout);
+  journaled_put(writer, line, sizeof HEAD - 1 + name_size + sizeof TAIL - 1);
+}
+
+// Hands the slot of a text that fits to the writer: one made in the image at
+// once, else piece by piece as next_slot_piece gives it.
+void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                          const SlotPlan& plan, std::string_view translated_text,
+                          const SlotImage& image) {
+  const std::uint64_t slot_name = ++writer.slots_handed;
+  if (plan.made_in_image) {
+    journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length,
+                    slot_name);
+    return;
+  }
+  SlotBytes slot = {translated_text, plan.slot_length};
+  for (;;) {
+    const std::uint64_t done = slot.made;
+    const std::size_t piece = next_slot_piece(plan, slot, image);
+    if (piece == 0) {
+      return;
+    }
+    journaled_write(writer, part, part_file, plan.position + done, image.bytes, piece, slot_name);
+  }
 }
 
 }  // namespace
 
-bool patch_base_file(RecordReader& reader, const std::string& name) {
+bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWriter& writer) {
   const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
   if (!open_base_file(base_file, name)) {
-    std::printf("Can't open base file %s\n", name.c_str());
+    journaled_print(writer, "Can't open base file %s\n", name.c_str());
     return true;
   }
   const std::int64_t first_sector = base_file_first_sector(name);
   if (first_sector < 0) {
-    std::printf("No dir entry for base file %s\n", name.c_str());
+    journaled_print(writer, "No dir entry for base file %s\n", name.c_str());
     close_base_file(base_file);
     return true;
   }
   const auto sector = static_cast<std::uint32_t>(first_sector);
   const std::uint32_t part = part_of_sector(sector);
   const std::string part_name = part_file_name(part);
-  const FileHandle part_file = open_existing_file(part_name, FileAccess::ReadWrite);
+  const FileHandle part_file = journaled_part_file(writer, part);
   if (part_file == INVALID_FILE_HANDLE) {
-    std::printf("Can't create file %s\n", part_name.c_str());
+    journaled_print(writer, "Can't create file %s\n", part_name.c_str());
+    flush_journaled_writes(writer);
     standard_output_lost("textpatch");
     std::exit(-1);
   }
@@ -71,41 +95,40 @@ bool patch_base_file(RecordReader& reader, const std::string& name) {
     const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, image);
     switch (plan.fate) {
       case SlotFate::BadStringId:
-        std::printf("Error string id parameters parsing\nLine %d",
-                    static_cast<int>(reader.lines_read));
-        close_file(part_file);
+        journaled_print(writer, "Error string id parameters parsing\nLine %d",
+                        static_cast<int>(reader.lines_read));
         close_base_file(base_file);
         return all_written;
       case SlotFate::Short:
         break;
       case SlotFate::Overdraft:
         // The text is shown up to its first zero byte.
-        std::printf("Overdraft!!! by %d\n%.*s\n%s\n",
-                    static_cast<int>(translated_text.size() + SLOT_FRAME_SIZE - plan.slot_length),
-                    static_cast<int>(translated_text.size()), translated_text.data(), name.c_str());
+        journaled_print(
+            writer, "Overdraft!!! by %d\n%.*s\n%s\n",
+            static_cast<int>(translated_text.size() + SLOT_FRAME_SIZE - plan.slot_length),
+            static_cast<int>(translated_text.size()), translated_text.data(), name.c_str());
+        // Everything before the pause is written and shown before it.
+        flush_journaled_writes(writer);
         std::fflush(stdout);
         wait_for_key();
         break;
       case SlotFate::OverDirectory:
-        std::printf("Slot %08X %08X of base file %s would overwrite the archive directory\n",
-                    plan.string_offset, plan.slot_length, name.c_str());
+        journaled_print(writer,
+                        "Slot %08X %08X of base file %s would overwrite the archive directory\n",
+                        plan.string_offset, plan.slot_length, name.c_str());
         all_written = false;
         break;
       case SlotFate::Outside:
-        std::printf("Slot %08X %08X of base file %s lies outside file %s\n", plan.string_offset,
-                    plan.slot_length, name.c_str(), part_name.c_str());
+        journaled_print(writer, "Slot %08X %08X of base file %s lies outside file %s\n",
+                        plan.string_offset, plan.slot_length, name.c_str(), part_name.c_str());
         all_written = false;
         break;
       case SlotFate::ToWrite:
-        if (!write_slot(part_file, plan, translated_text, image)) {
-          std::printf("Can't write file %s\n", part_name.c_str());
-          all_written = false;
-        }
+        write_slot_journaled(writer, part, part_file, plan, translated_text, image);
         break;
     }
   }
-  close_file(part_file);
   close_base_file(base_file);
-  print_file_done(name);
+  print_file_done(writer, name);
   return all_written;
 }

@@ -6,12 +6,14 @@
 #include <map>
 #include <vector>
 
+#include "platform/durable_file.h"
 #include "platform/file_io.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/special_files.h"
 #include "testing/test_folder.h"
 #include "textpatch/base_file_list.h"
+#include "tools_version.h"
 
 namespace {
 
@@ -190,7 +192,8 @@ TEST(TextpatchRun, IgnoresItsArguments) {
   const std::map<std::string, std::string> base_files = {{BASE_0, record("abc", "10 8")}};
   Archive archive;
   archive.add_base_files(base_files);
-  const ProgramResult result = run_textpatch(archive, {"--help", "r\\00000001.bse", "bigfile.001"});
+  const ProgramResult result =
+      run_textpatch(archive, {"--frobnicate", "r\\00000001.bse", "bigfile.001"});
   EXPECT_EQ(result.exit_code, 0);
   EXPECT_EQ(result.output, expected_output(base_files, {}));
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "arguments");
@@ -595,6 +598,288 @@ TEST(TextpatchRun, OverdraftWaitsForAKeyOnTheTerminal) {
       << "the key is not echoed";
   EXPECT_NE(shown.find("Can't open base file r\\00002F56.bse\r\n"), std::string::npos);
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x20, slot("ok", 6)}}, "terminal");
+}
+
+}  // namespace
+
+namespace {
+
+const char JOURNAL[] = "textpatch.undo";
+
+ProgramResult run_undo(const Archive& archive) {
+  return run_textpatch(archive, {"--undo"});
+}
+
+// Runs textpatch over the base files, which replace those of an earlier run,
+// and checks that the run reports and ends as without a journal.
+void run_with(Archive& archive, const std::map<std::string, std::string>& base_files,
+              const std::string& what, const std::map<std::string, std::string>& reports = {}) {
+  std::filesystem::remove_all(archive.folder().file("r"));
+  archive.add_base_files(base_files);
+  const ProgramResult result = run_textpatch(archive);
+  EXPECT_EQ(result.output, expected_output(base_files, reports)) << what;
+  EXPECT_EQ(result.exit_code, 0) << what;
+}
+
+std::uint64_t journal_size(const Archive& archive) {
+  return std::filesystem::file_size(archive.folder().file(JOURNAL));
+}
+
+bool starts_with(const std::string& text, const std::string& head) {
+  return text.compare(0, head.size(), head) == 0;
+}
+
+// Base files whose slots meet each other within a run and across runs, in
+// both part files, with texts that grow and shrink from run to run.
+std::vector<std::map<std::string, std::string>> changing_runs() {
+  return {
+      {{BASE_0, record("abc", "10 8") + record("longer text", "20 10") + record("x", "7F8 10")},
+       {BASE_1, record("first", "0 8")},
+       {BASE_2, record("part one", "10 10")}},
+      {{BASE_0, record("abcdefg", "10 10") + record("s", "24 6") + record("y", "7F8 10")},
+       {BASE_1, record("second", "4 A")}},
+      {{BASE_0, record("abcdefg", "10 10") + record("s", "24 6") + record("y", "7F8 10")},
+       {BASE_1, record("second", "4 A")}},
+      {{BASE_0, record("ab", "12 8") + record("longer still", "1C 10")},
+       {BASE_2, record("two", "14 10")},
+       {BASE_4, record("far", "0 20")}},
+  };
+}
+
+TEST(TextpatchUndo, GivesBackEveryByteOfChangingRuns) {
+  Archive archive;
+  for (const auto& base_files : changing_runs()) {
+    run_with(archive, base_files, "run");
+  }
+  const ProgramResult undo = run_undo(archive);
+  EXPECT_EQ(undo.exit_code, 0);
+  EXPECT_TRUE(starts_with(undo.output, "Gave back ")) << undo.output;
+  EXPECT_EQ(std::count(undo.output.begin(), undo.output.end(), '\n'), 1);
+  archive.expect_parts_hold({}, "undo");
+  EXPECT_FALSE(file_exists(archive.folder().file(JOURNAL)));
+
+  const ProgramResult again = run_undo(archive);
+  EXPECT_EQ(again.exit_code, 0);
+  EXPECT_EQ(again.output, console_text("Nothing to undo\n"));
+}
+
+TEST(TextpatchUndo, JournalStaysSmallOverRepeatedRuns) {
+  Archive archive;
+  const auto runs = changing_runs();
+  std::uint64_t after_two = 0;
+  for (int i = 0; i < 8; ++i) {
+    run_with(archive, runs[static_cast<std::size_t>(i % 2)], "run");
+    if (i == 1) {
+      after_two = journal_size(archive);
+    }
+    if (i >= 1) {
+      EXPECT_EQ(journal_size(archive), after_two) << "run " << i;
+    }
+  }
+  ASSERT_EQ(run_undo(archive).exit_code, 0);
+  archive.expect_parts_hold({}, "undo after repeated runs");
+}
+
+// A run in three groups: each overdraft shows what came before it first.
+const std::map<std::string, std::string> GROUPED_RUN = {
+    {BASE_0, record("one", "10 8") + record("too long for it", "20 6") + record("two", "2C 8") +
+                 record("way too long", "40 6") + record("three", "50 8")},
+    {BASE_2, record("four", "10 8")}};
+const std::map<std::string, std::string> GROUPED_RUN_REPORTS = {
+    {BASE_0,
+     "Overdraft!!! by 12\ntoo long for it\nr\\00000000.bse\n"
+     "Overdraft!!! by 9\nway too long\nr\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}};
+const std::map<std::string, std::string> EARLIER_RUN = {
+    {BASE_0, record("uno", "14 8") + record("dos", "30 8") + record("tres", "50 8")}};
+
+TEST(TextpatchUndo, KilledRunsAndUndosStillGiveBackEveryByte) {
+  for (const char* stop :
+       {"flushes 1", "writes 1", "flushes 2", "writes 2", "flushes 3", "writes 3", "writes 4"}) {
+    Archive archive;
+    run_with(archive, EARLIER_RUN, "earlier run");
+    std::filesystem::remove_all(archive.folder().file("r"));
+    archive.add_base_files(GROUPED_RUN);
+    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", stop);
+    const ProgramResult killed = run_textpatch(archive);
+    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", "");
+    EXPECT_EQ(killed.exit_code, 77) << stop;
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.exit_code, 0) << stop << ": " << undo.output;
+    archive.expect_parts_hold({}, stop);
+  }
+  for (const char* stop : {"writes 1", "writes 3"}) {
+    Archive archive;
+    run_with(archive, EARLIER_RUN, "earlier run");
+    run_with(archive, GROUPED_RUN, "run", GROUPED_RUN_REPORTS);
+    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", stop);
+    const ProgramResult killed = run_undo(archive);
+    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", "");
+    EXPECT_EQ(killed.exit_code, 77) << stop;
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.exit_code, 0) << stop << ": " << undo.output;
+    EXPECT_TRUE(starts_with(undo.output, "Gave back ")) << undo.output;
+    archive.expect_parts_hold({}, std::string("undo killed after ") + stop);
+  }
+}
+
+TEST(TextpatchUndo, LeavesASlotThatSomethingElseChanged) {
+  Archive archive;
+  run_with(archive, {{BASE_0, record("abc", "10 8") + record("def", "40 8")}}, "run");
+  const std::string part0 = archive.folder().file("bigfile.000");
+  std::string changed = read_file_bytes(part0);
+  changed.replace(2048 + 0x41, 2, "XY");
+  write_file_bytes(part0, changed);
+
+  const std::string report =
+      "Slot 00000840 of file bigfile.000 was changed since textpatch wrote it: left as it is\n";
+  const ProgramResult undo = run_undo(archive);
+  EXPECT_EQ(undo.output, console_text(report + "Gave back 8 bytes in 1 slots\n"));
+  EXPECT_EQ(undo.exit_code, -1);
+  std::string foreign = slot("def", 8);
+  foreign.replace(1, 2, "XY");
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x40, foreign}}, "changed slot kept");
+
+  const ProgramResult again = run_undo(archive);
+  EXPECT_EQ(again.output, console_text(report + "Gave back 0 bytes in 0 slots\n"));
+  EXPECT_EQ(again.exit_code, -1);
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x40, foreign}}, "changed slot kept again");
+}
+
+TEST(TextpatchUndo, ASlotChangedBeforeARunIsNewGround) {
+  Archive archive;
+  const std::map<std::string, std::string> base_files = {
+      {BASE_0, record("abc", "10 8") + record("def", "40 8")}};
+  run_with(archive, base_files, "first run");
+  const std::string part0 = archive.folder().file("bigfile.000");
+  std::string changed = read_file_bytes(part0);
+  changed.replace(2048 + 0x10, 8, "FOREIGN!");
+  write_file_bytes(part0, changed);
+  run_with(archive, base_files, "run after the change");
+  archive.expect_parts_hold(
+      {{"bigfile.000", 2048 + 0x10, slot("abc", 8)}, {"bigfile.000", 2048 + 0x40, slot("def", 8)}},
+      "the run writes the slot again");
+
+  const ProgramResult undo = run_undo(archive);
+  EXPECT_EQ(undo.exit_code, 0) << undo.output;
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, "FOREIGN!"}},
+                            "what the slot held before the run is its original");
+}
+
+TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
+  for (const bool torn : {true, false}) {
+    Archive archive;
+    run_with(archive, {{BASE_0, record("abc", "10 8")}}, "first run");
+    const std::uint64_t first_size = journal_size(archive);
+    const std::string part0 = archive.folder().file("bigfile.000");
+    const std::string before_second = read_file_bytes(part0);
+    run_with(archive, {{BASE_0, record("abc", "10 8")}, {BASE_1, record("def", "10 8")}},
+             "second run");
+    std::string journal = read_file_bytes(archive.folder().file(JOURNAL));
+    if (torn) {
+      // The second run's record torn: its slot write never happened.
+      write_file_bytes(part0, before_second);
+      journal.resize(static_cast<std::size_t>(first_size) + 30);
+    } else {
+      journal[50] = static_cast<char>(journal[50] ^ 1);  // in the first run's originals
+    }
+    write_file_bytes(archive.folder().file(JOURNAL), journal);
+    const std::string parts_before_undo = read_file_bytes(part0);
+
+    const ProgramResult undo = run_undo(archive);
+    if (torn) {
+      EXPECT_EQ(undo.output, console_text("Gave back 8 bytes in 1 slots\n"));
+      EXPECT_EQ(undo.exit_code, 0);
+      archive.expect_parts_hold({}, "torn end");
+    } else {
+      EXPECT_EQ(undo.output, console_text("textpatch.undo is damaged: nothing was given back\n"));
+      EXPECT_EQ(undo.exit_code, -1);
+      EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing changed";
+      EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal);
+      // A run that needs the damaged originals stops before it writes.
+      std::filesystem::remove_all(archive.folder().file("r"));
+      archive.add_base_files({{BASE_0, record("abd", "10 8")}});
+      const ProgramResult run = run_textpatch(archive);
+      EXPECT_EQ(run.output, console_text("textpatch.undo is damaged: the run stops here\n"));
+      EXPECT_EQ(run.exit_code, -1);
+      EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing written";
+    }
+  }
+}
+
+TEST(TextpatchUndo, OneTextpatchAtATimeInAFolder) {
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abc", "10 8")}});
+  const std::string lock_path = archive.folder().file("textpatch.lock");
+  const FileHandle lock = open_lock_file(lock_path);
+  ASSERT_NE(lock, INVALID_FILE_HANDLE);
+  ASSERT_TRUE(lock_file_at_once(lock));
+  for (const bool undo : {false, true}) {
+    const ProgramResult result = undo ? run_undo(archive) : run_textpatch(archive);
+    EXPECT_EQ(result.output, console_text("Another textpatch is working in this folder\n"));
+    EXPECT_EQ(result.exit_code, -1);
+    archive.expect_parts_hold({}, "busy folder");
+    EXPECT_FALSE(file_exists(archive.folder().file(JOURNAL)));
+  }
+  close_file(lock);
+}
+
+TEST(TextpatchRun, AClosedPipeAsStandardOutputLosesOnlyTheMessages) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs a Unix shell and pipes";
+  }
+  Archive archive;
+  // The overdraft shows its message, into the closed pipe, before the later slots.
+  archive.add_base_files({{BASE_0, record("too long", "10 6")},
+                          {BASE_1, record("abc", "10 8")},
+                          {"r\\00000012.bse", record("def", "10 8")}});
+  const ProgramResult result = run_program(
+      "/bin/sh",
+      {"-c", "(sleep 0.5; \"$0\"; echo \"exit $?\" >&2) | (exec <&-; sleep 2)", TEXTPATCH},
+      archive.folder().path());
+  EXPECT_EQ(result.errors, "textpatch: can't write to standard output\nexit 255\n");
+  archive.expect_parts_hold({{"bigfile.000", 4096 + 0x10, slot("abc", 8)},
+                             {"bigfile.000", 7 * 2048 + 0x10, slot("def", 8)}},
+                            "every slot is written");
+}
+
+TEST(TextpatchRun, OneKeyEndsOnePause) {
+  if (!TerminalProgram::supported()) {
+    GTEST_SKIP() << "programs can't be given a terminal here";
+  }
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abcd", "10 6") + record("efgh", "20 6")}});
+  TerminalProgram program(TEXTPATCH, archive.folder().path());
+  const std::string first = "Overdraft!!! by 1\r\nabcd\r\nr\\00000000.bse\r\n";
+  const std::string second = "Overdraft!!! by 1\r\nefgh\r\nr\\00000000.bse\r\n";
+  EXPECT_NE(program.read_until(first, 20).find(first), std::string::npos);
+  program.type_keys("\x1b[A");  // an arrow key
+  EXPECT_NE(program.read_until(second, 20).find(second), std::string::npos);
+  EXPECT_EQ(program.read_until("File r\\00000000.bse", 1).find("File"), std::string::npos)
+      << "the second pause waits for a key of its own";
+  EXPECT_FALSE(program.has_ended());
+  program.type('k');
+  EXPECT_EQ(program.wait(), 0);
+}
+
+TEST(TextpatchRun, TellsItsVersionAndUsage) {
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abc", "10 8")}});
+  const ProgramResult version = run_textpatch(archive, {"--version"});
+  EXPECT_EQ(version.output, console_text("textpatch " TOOLS_VERSION "\n"));
+  EXPECT_EQ(version.exit_code, 0);
+  const ProgramResult help = run_textpatch(archive, {"x", "--help"});
+  EXPECT_EQ(help.output,
+            console_text("Usage: textpatch [--undo] [--help] [--version]\n"
+                         "\n"
+                         "Run in the game folder, puts the translation of the base files "
+                         "r\\*.bse into\n"
+                         "the part files, keeping what it overwrites in textpatch.undo.\n"
+                         "\n"
+                         "  --undo     give back everything that textpatch runs changed\n"
+                         "  --help     print this text\n"
+                         "  --version  print the version\n"));
+  EXPECT_EQ(help.exit_code, 0);
+  archive.expect_parts_hold({}, "nothing is written");
 }
 
 }  // namespace

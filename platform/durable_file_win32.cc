@@ -1,0 +1,54 @@
+#include "platform/durable_file.h"
+
+#include <windows.h>
+
+#include "platform/native_path.h"
+
+namespace {
+
+HANDLE system_handle(FileHandle file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+FileHandle open_with(const std::string& path, DWORD disposition,
+                     DWORD share = FILE_SHARE_READ | FILE_SHARE_DELETE) {
+  const HANDLE handle = CreateFileA(native_path(path).c_str(), GENERIC_READ | GENERIC_WRITE, share,
+                                    nullptr, disposition, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    return INVALID_FILE_HANDLE;
+  }
+  return reinterpret_cast<FileHandle>(handle);
+}
+
+}  // namespace
+
+FileHandle create_file(const std::string& path) {
+  return open_with(path, CREATE_ALWAYS);
+}
+
+FileHandle open_or_create_file(const std::string& path) {
+  return open_with(path, OPEN_ALWAYS);
+}
+
+FileHandle open_lock_file(const std::string& path) {
+  return open_with(path, OPEN_ALWAYS, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+}
+
+bool flush_file_data(FileHandle file) {
+  return FlushFileBuffers(system_handle(file)) != 0;
+}
+
+bool lock_file_at_once(FileHandle file) {
+  OVERLAPPED whole_file = {};
+  return LockFileEx(system_handle(file), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                    MAXDWORD, MAXDWORD, &whole_file) != 0;
+}
+
+bool replace_file(const std::string& from, const std::string& to) {
+  return MoveFileExA(native_path(from).c_str(), native_path(to).c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
+bool remove_file(const std::string& path) {
+  return DeleteFileA(native_path(path).c_str()) != 0;
+}

@@ -1,0 +1,88 @@
+// The slot writes of a run, each byte's original kept in the journal first.
+//
+// Writes are gathered with the run's messages. Each group goes out in this
+// order: the journal records of its writes, flushed to the disk; then the slot
+// writes; then the messages, a failed write's own line where the write was
+// asked for. A slot that already holds its bytes is left alone, with no record.
+#ifndef TEXTPATCH_JOURNALED_WRITER_H_
+#define TEXTPATCH_JOURNALED_WRITER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "textpatch/undo_journal.h"
+
+struct PendingWrite {
+  FileHandle part_file;
+  std::uint32_t part;
+  std::uint64_t position;
+  std::size_t bytes_at;  // in the group's slot bytes
+  std::size_t size;
+  std::size_t output_at;  // where a failure's line goes in the group's messages
+  std::uint64_t slot;     // pieces of one slot share it; a slot fails once
+  bool failed;            // already known to fail: nothing is written
+};
+
+struct JournaledWriter {
+  FileHandle journal = INVALID_FILE_HANDLE;
+  // The journal is read at the first slot that changes: a run that changes
+  // nothing never reads it.
+  bool journal_read = false;
+  std::uint64_t journal_end = 0;
+  std::uint64_t torn_bytes = 0;  // left behind the journal's whole records when it was read
+  std::uint32_t group = 0;
+  std::vector<JournalRegion> regions;  // on the disk, sorted, disjoint
+  std::uint64_t replaced_bytes = 0;
+  std::map<std::uint32_t, FileHandle> part_files;
+  bool all_written = true;
+  std::uint64_t slots_handed = 0;  // names each slot for journaled_write
+
+  // The group being gathered.
+  std::string records;
+  std::vector<JournalRegion> new_regions;
+  std::map<std::uint64_t, std::uint64_t> new_spans;  // key to end key
+  std::vector<unsigned char> slot_bytes;
+  std::vector<PendingWrite> writes;
+  std::string output;
+  std::uint64_t last_failed_slot = 0;
+
+  // A slot's bytes as the part file holds them, and the bytes of a record's
+  // region before the write, originals and after the write.
+  std::vector<unsigned char> now;
+  std::vector<unsigned char> before;
+  std::vector<unsigned char> originals;
+  std::vector<unsigned char> left;
+  JournalRecord record;
+};
+
+// Opens the journal of the folder, which the caller has locked, when there is one.
+void open_journaled_writer(JournaledWriter& writer);
+
+// The part file, opened for the rest of the run at its first use; gives
+// INVALID_FILE_HANDLE when it can't be opened.
+FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part);
+
+// Prints as printf does, in the run's order with the writes.
+void journaled_print(JournaledWriter& writer, const char* format, ...);
+// Prints the text as it is, as journaled_print does.
+void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
+
+// Writes size bytes at position in the part file, which journaled_part_file
+// gave. slot names the slot whose piece this is. Ends the process with -1,
+// before the write, when the journal is damaged or can't be written.
+void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                     std::uint64_t slot);
+
+// Carries out what is gathered: records, their flush, the writes, the messages.
+void flush_journaled_writes(JournaledWriter& writer);
+
+// Flushes, makes the journal compact where records were replaced and closes
+// the part files. Gives whether every write was made.
+bool finish_journaled_writer(JournaledWriter& writer);
+
+#endif  // TEXTPATCH_JOURNALED_WRITER_H_
