@@ -7,3 +7,7 @@ std::string native_path(const std::string& path) {
   std::replace(native.begin(), native.end(), '\\', '/');
   return native;
 }
+
+bool file_names_ignore_case() {
+  return false;
+}

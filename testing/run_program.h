@@ -23,6 +23,17 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
 // value; an empty value takes it away.
 void set_program_environment(const std::string& name, const std::string& value);
 
+// Whether run_program_unprivileged can run a program without the rights that
+// let the superuser open any file.
+bool unprivileged_runs_supported();
+
+// As run_program, as a user who has no more rights than the files grant: where
+// the tests run as the superuser, as the user nobody. The folder, its files and
+// the path to them must grant that user what the test means it to have.
+ProgramResult run_program_unprivileged(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const std::string& folder);
+
 // Text as a program's printf leaves it in a file: with CR LF line ends where
 // standard output is a text stream that writes them.
 std::string console_text(const std::string& text);

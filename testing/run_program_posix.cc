@@ -1,7 +1,9 @@
 #include "testing/run_program.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -52,10 +54,15 @@ int wait_for(pid_t child) {
   _exit(127);
 }
 
-}  // namespace
+// The user that the superuser's runs take on to give up its rights, or null
+// where the tests run as another user already.
+const passwd* user_without_privileges() {
+  return geteuid() == 0 ? getpwnam("nobody") : nullptr;
+}
 
-ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
-                          const std::string& folder, std::uint64_t memory_limit) {
+ProgramResult run_detached(const std::string& program, const std::vector<std::string>& args,
+                           const std::string& folder, std::uint64_t memory_limit,
+                           const passwd* user) {
   TestFolder capture;
   const std::string output_path = capture.file("stdout");
   const std::string errors_path = capture.file("stderr");
@@ -79,6 +86,10 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
         _exit(127);
       }
     }
+    if (user != nullptr &&
+        (setgroups(0, nullptr) != 0 || setgid(user->pw_gid) != 0 || setuid(user->pw_uid) != 0)) {
+      _exit(127);
+    }
     exec_in(folder, argv);
   }
   ProgramResult result;
@@ -86,6 +97,23 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   result.output = read_file_bytes(output_path);
   result.errors = read_file_bytes(errors_path);
   return result;
+}
+
+}  // namespace
+
+ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
+                          const std::string& folder, std::uint64_t memory_limit) {
+  return run_detached(program, args, folder, memory_limit, nullptr);
+}
+
+bool unprivileged_runs_supported() {
+  return geteuid() != 0 || user_without_privileges() != nullptr;
+}
+
+ProgramResult run_program_unprivileged(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const std::string& folder) {
+  return run_detached(program, args, folder, 0, user_without_privileges());
 }
 
 std::string console_text(const std::string& text) {

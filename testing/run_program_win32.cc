@@ -68,6 +68,18 @@ ProgramResult run_program(const std::string& program, const std::vector<std::str
   }
 }
 
+// An administrator's programs still meet the read-only attribute and other
+// programs' share modes, but the tests can't take away their other rights.
+bool unprivileged_runs_supported() {
+  return false;
+}
+
+ProgramResult run_program_unprivileged(const std::string& program,
+                                       const std::vector<std::string>& args,
+                                       const std::string& folder) {
+  return run_program(program, args, folder);
+}
+
 std::string console_text(const std::string& text) {
   std::string lines;
   for (char c : text) {

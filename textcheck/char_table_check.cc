@@ -5,6 +5,13 @@
 
 #include "textcheck/report.h"
 
+namespace {
+
+// What an editor that saves as UTF-8 may put in front of the first row.
+const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+
+}  // namespace
+
 void check_char_table(const CharTableLoad& load) {
   if (load.replacement_overlong) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 1,
@@ -19,10 +26,21 @@ void check_char_table(const CharTableLoad& load) {
   }
   const std::size_t lookup_length = std::strlen(char_table.lookup);
   const std::size_t replacement_length = std::strlen(char_table.replacement);
+  const bool byte_order_mark = std::strncmp(char_table.replacement, UTF8_BYTE_ORDER_MARK, 3) == 0;
+  if (byte_order_mark) {
+    report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 1,
+                   "the replacement row begins with a UTF-8 byte order mark: the rows then pair "
+                   "the wrong bytes, three places apart; save the file without it");
+  }
   if (lookup_length == 0) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 0,
                    "the lookup row (the second line) is missing or empty: textpatch converts "
                    "nothing");
+  } else if (replacement_length > lookup_length && !byte_order_mark) {
+    report_problem(Severity::Warning, CHAR_TABLE_FILE_NAME, 1,
+                   "the replacement row has %zu bytes, the lookup row only %zu: the rows should "
+                   "be equally long, each byte above the one it replaces",
+                   replacement_length, lookup_length);
   } else if (lookup_length > replacement_length) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 2,
                    "the lookup row has %zu bytes, the replacement row only %zu: textpatch turns "

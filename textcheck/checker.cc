@@ -3,14 +3,18 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_io.h"
 #include "platform/native_path.h"
+#include "platform/text_file.h"
 #include "textcheck/char_table_check.h"
+#include "textcheck/marker_lines.h"
 #include "textcheck/report.h"
 #include "textcheck/slot_ledger.h"
 #include "textcheck/slot_list.h"
@@ -38,9 +42,14 @@ struct Check {
   RecordReader reader;  // as the run reads the base files
   std::uint64_t slots_differing;
   std::vector<std::string> paths;  // of the base files read, by the ledger's file number
+  std::vector<std::string> names;  // the same files as the list names them
   // Room for a slot's bytes as the run makes them, and for the part file's.
   std::vector<unsigned char> image_bytes;
   std::vector<unsigned char> held_bytes;
+  // Where file names ignore letter case: the listed base files that the
+  // folder r spells otherwise, by index.
+  std::map<std::uint32_t, std::string> spellings;
+  std::uint64_t listed_files_found;  // readable or not
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -86,13 +95,63 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
   return count;
 }
 
+// Warns of each line that looks like a marker but is none, or that stands
+// where the reader takes a marker as text.
+void check_marker_lines(const std::string& name, const std::string& path,
+                        const RecordReader& reader) {
+  TextLines lines;
+  if (!open_text_lines(lines, native_path(name))) {
+    return;
+  }
+  MarkerLineScan scan;
+  // A marker line held from the base file before opens the first record's
+  // English text; the file's first line is then tested for a marker.
+  scan.first_line = !reader.line_held;
+  for (std::int32_t line_number = 1; !lines.ended; ++line_number) {
+    const TextLine line = read_text_line(lines, KEEP_NOTHING);
+    if (lines.ended && line.size == 0) {
+      break;
+    }
+    const std::string finding = marker_line_finding(scan, {line.data, line.size});
+    if (!finding.empty()) {
+      report_problem(Severity::Warning, path, line_number, "%s", finding.c_str());
+    }
+  }
+  close_text_lines(lines);
+}
+
+// Where the run finds its part file, which it opens for writing: a read-only
+// one, one held by another program or no regular file stops the run. Opened
+// for writing and closed at once, the file changes in nothing, not its time.
+// Gives the file opened for reading, or INVALID_FILE_HANDLE.
+FileHandle open_part_file_as_run_does(const std::string& part_name) {
+  const FileHandle writable = open_existing_file(part_name, FileAccess::ReadWrite);
+  if (writable == INVALID_FILE_HANDLE) {
+    return INVALID_FILE_HANDLE;
+  }
+  close_file(writable);
+  return open_existing_file(part_name, FileAccess::Read);
+}
+
 void check_base_file(Check& check, const std::string& name) {
+  std::uint32_t index = 0;
+  read_base_file_index(name, index);
+  const auto spelling = check.spellings.find(index);
+  const std::string path =
+      native_path(spelling == check.spellings.end() ? name : "r\\" + spelling->second);
   BaseFile base_file;
   if (!open_base_file(base_file, name)) {
+    std::error_code error;
+    if (std::filesystem::exists(native_path(name), error)) {
+      ++check.listed_files_found;
+      report_problem(Severity::Error, path, 0,
+                     "exists but can't be read: textpatch skips it as if it were missing");
+    }
     return;  // most games translate only some of the listed files
   }
+  ++check.listed_files_found;
   ++check.totals.base_files_read;
-  const std::string path = native_path(name);
+  check_marker_lines(name, path, check.reader);
   const std::int64_t first_sector = base_file_first_sector(name);
   if (first_sector < 0) {
     report_problem(Severity::Error, path, 0,
@@ -102,7 +161,7 @@ void check_base_file(Check& check, const std::string& name) {
   const auto sector = static_cast<std::uint32_t>(first_sector);
   const std::uint32_t part = part_of_sector(sector);
   const std::string part_name = part_file_name(part);
-  const FileHandle part_file = open_existing_file(part_name, FileAccess::Read);
+  const FileHandle part_file = open_part_file_as_run_does(part_name);
   if (part_file == INVALID_FILE_HANDLE) {
     report_problem(Severity::Error, path, 0,
                    "part file %s can't be opened: textpatch stops the whole run here",
@@ -112,6 +171,7 @@ void check_base_file(Check& check, const std::string& name) {
   const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
   const auto file_number = static_cast<std::uint32_t>(check.paths.size());
   check.paths.push_back(path);
+  check.names.push_back(name);
 
   // The translation as the run converts it; kept from record to record.
   std::string text;
@@ -185,12 +245,8 @@ void check_base_file(Check& check, const std::string& name) {
         break;
       case SlotFate::ToWrite: {
         ++check.totals.slots_to_write;
-        const std::uint32_t slot =
-            add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length,
-                                    file_number, id_line, plan.string_offset, plan.slot_length});
-        if (check.options.verify) {
-          compare_slot(check.ledger, slot, part_file, text, plan, image, check.held_bytes.data());
-        }
+        add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length, file_number,
+                                id_line, plan.string_offset, plan.slot_length});
         break;
       }
       case SlotFate::BadStringId:
@@ -208,21 +264,73 @@ void check_base_file(Check& check, const std::string& name) {
   }
 }
 
-void check_slots_together(Check& check) {
-  const std::vector<Overlap> overlaps = find_overlaps(check.ledger);
-  for (const Overlap& overlap : overlaps) {
-    const LedgerSlot& later = check.ledger.slots[overlap.later];
-    const LedgerSlot& earlier = check.ledger.slots[overlap.earlier];
+void check_overlaps(const Check& check) {
+  for (const SlotOverlaps& overlap : find_overlaps(check.ledger)) {
+    const LedgerSlot& later = check.ledger.slots[overlap.slot];
+    const LedgerSlot& earlier = check.ledger.slots[overlap.first_earlier];
+    const std::string more = overlap.earlier_count > 1
+                                 ? " and " + counted(overlap.earlier_count - 1, "more earlier slot",
+                                                     "more earlier slots")
+                                 : "";
     report_problem(Severity::Warning, check.paths[later.file], later.line,
-                   "slot %08X %08X overlaps slot %08X %08X of %s:%d in %s; this one is written "
+                   "slot %08X %08X overlaps slot %08X %08X of %s:%d%s in %s; this one is written "
                    "later and wins",
                    later.string_offset, later.slot_length, earlier.string_offset,
                    earlier.slot_length, check.paths[earlier.file].c_str(),
-                   static_cast<int>(earlier.line), part_file_name(later.part).c_str());
+                   static_cast<int>(earlier.line), more.c_str(),
+                   part_file_name(later.part).c_str());
   }
-  if (check.options.verify) {
-    check.slots_differing = report_differing_slots(check.ledger, overlaps, check.paths);
+}
+
+// Reads the records of a base file that the walk read again, as it read them,
+// and finds where the part file first differs from each slot to write.
+void verify_base_file(Check& check, RecordReader& reader, const std::string& name,
+                      const LastWrites& last, std::uint32_t& next_slot,
+                      std::vector<std::uint64_t>& first_differences) {
+  BaseFile base_file;
+  if (!open_base_file(base_file, name)) {
+    return;
   }
+  const auto sector = static_cast<std::uint32_t>(base_file_first_sector(name));
+  const std::uint32_t part = part_of_sector(sector);
+  const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::Read);
+  if (part_file == INVALID_FILE_HANDLE) {
+    return;
+  }
+  const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
+  const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
+  std::string text;
+  BaseFileRecord record;
+  while (!base_file_ended(base_file) && read_record(reader, base_file, record, false)) {
+    text.assign(record.translated_text);
+    remap_text(text);
+    const SlotPlan plan = plan_slot(text, record.string_id_line, room, image);
+    if (plan.fate == SlotFate::BadStringId) {
+      break;
+    }
+    if (plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
+      const std::uint32_t slot = next_slot++;
+      first_differences[slot] =
+          first_difference(part_file, text, plan, image, last.ranges.data() + last.first[slot],
+                           last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
+    }
+  }
+  close_file(part_file);
+  close_base_file(base_file);
+}
+
+// --verify. Which bytes of a slot a later slot writes over is known only once
+// the walk is done; the records are then read a second time, so that what is
+// kept of each slot is only whether it differs, and where first.
+std::vector<std::uint64_t> find_first_differences(Check& check) {
+  const LastWrites last = find_last_writes(check.ledger);
+  std::vector<std::uint64_t> first_differences(check.ledger.slots.size(), NO_DIFFERENCE);
+  RecordReader reader;
+  std::uint32_t next_slot = 0;
+  for (const std::string& name : check.names) {
+    verify_base_file(check, reader, name, last, next_slot, first_differences);
+  }
+  return first_differences;
 }
 
 // A problem that keeps the check from being made.
@@ -240,8 +348,11 @@ int run_textcheck(const Options& options) {
                  {},
                  0,
                  {},
+                 {},
                  std::vector<unsigned char>(SLOT_IMAGE_SIZE),
-                 std::vector<unsigned char>(SLOT_IMAGE_SIZE)};
+                 std::vector<unsigned char>(SLOT_IMAGE_SIZE),
+                 {},
+                 0};
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
@@ -260,12 +371,17 @@ int run_textcheck(const Options& options) {
     print_slot_list_head();
   }
   check_char_table(table);
+  check_base_folder();
+  check.spellings = base_file_spellings();
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
     check_base_file(check, name->text);
   }
+  const std::vector<std::uint64_t> first_differences =
+      options.verify ? find_first_differences(check) : std::vector<std::uint64_t>();
   release_archive_directory();
-  check_unread_files();
-  check_slots_together(check);
+  check_unread_files(check.listed_files_found);
+  check_overlaps(check);
+  check.slots_differing = report_differing_slots(check.ledger, first_differences, check.paths);
   if (!options.list) {
     std::string summary =
         "Checked " + counted(check.totals.base_files_read, "base file", "base files") + ": " +

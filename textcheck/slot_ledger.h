@@ -1,5 +1,6 @@
 // Every slot that a run would write, in the order it writes them: which of
-// them overlap, and what a later slot leaves of an earlier one.
+// them overlap, and what a later slot leaves of an earlier one. Both answers
+// take time and memory in proportion to the slots, however they overlap.
 #ifndef TEXTCHECK_SLOT_LEDGER_H_
 #define TEXTCHECK_SLOT_LEDGER_H_
 
@@ -16,39 +17,36 @@ struct LedgerSlot {
   std::uint32_t slot_length;
 };
 
-// Bytes of a slot that the part file does not hold as the slot would leave them.
-struct Difference {
-  std::uint32_t slot;  // index in the ledger
-  std::uint64_t start;
-  std::uint64_t end;
-};
-
-struct Overlap {
-  std::uint32_t earlier;
-  std::uint32_t later;
-};
-
 struct SlotLedger {
   std::vector<LedgerSlot> slots;
-  std::vector<Difference> differences;  // in slot order
 };
 
 // Gives the index of the slot added.
 std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot);
-// Ranges of the same slot must come in ascending order.
-void add_difference(SlotLedger& ledger, std::uint32_t slot, std::uint64_t start, std::uint64_t end);
 
-// Each pair of overlapping slots once, ordered by the later slot, then the earlier.
-std::vector<Overlap> find_overlaps(const SlotLedger& ledger);
-
-struct SlotDifference {
-  std::uint32_t slot;
-  std::uint64_t first_byte;  // position in the part file
+// A slot that shares bytes with slots written before it.
+struct SlotOverlaps {
+  std::uint32_t slot;           // index in the ledger
+  std::uint32_t first_earlier;  // the first slot written before it that it overlaps
+  std::uint32_t earlier_count;  // how many slots written before it it overlaps
 };
 
-// The slots whose bytes the part file does not hold, leaving out bytes that a
-// later overlapping slot writes over; each with its first such byte, in slot order.
-std::vector<SlotDifference> find_differing_slots(const SlotLedger& ledger,
-                                                 const std::vector<Overlap>& overlaps);
+// Every slot that overlaps earlier ones, in slot order.
+std::vector<SlotOverlaps> find_overlaps(const SlotLedger& ledger);
+
+struct ByteRange {
+  std::uint64_t start;
+  std::uint64_t end;
+};
+
+// The bytes of each slot that no later slot writes over: what the run leaves
+// of it. Slot i's ranges, in ascending order, are
+// ranges[first[i]] up to ranges[first[i + 1]].
+struct LastWrites {
+  std::vector<std::uint32_t> first;
+  std::vector<ByteRange> ranges;
+};
+
+LastWrites find_last_writes(const SlotLedger& ledger);
 
 #endif  // TEXTCHECK_SLOT_LEDGER_H_

@@ -11,17 +11,21 @@
 #include "textcheck/slot_ledger.h"
 #include "textpatch/slot.h"
 
-// Compares the slot's place in the part file with the bytes the run would
-// leave there, and puts the bytes that differ into the ledger. held takes
-// the part file's bytes, as many at a time as the image holds.
-void compare_slot(SlotLedger& ledger, std::uint32_t slot, FileHandle part_file,
-                  std::string_view translated_text, const SlotPlan& plan, const SlotImage& image,
-                  unsigned char* held);
+// What --verify finds of a slot that the part file holds as the run leaves it.
+constexpr std::uint64_t NO_DIFFERENCE = UINT64_MAX;
 
-// Reports each slot that the part file does not hold, leaving out bytes that a
-// later overlapping slot writes over; paths are by the ledger's file number.
-// Gives how many.
-std::uint64_t report_differing_slots(const SlotLedger& ledger, const std::vector<Overlap>& overlaps,
+// Where the part file first differs from the bytes that the run leaves of the
+// slot: those of the ranges [kept, kept_end), the slot's bytes that no later
+// slot writes over. NO_DIFFERENCE when it holds them. held takes the part
+// file's bytes, as many at a time as the image holds.
+std::uint64_t first_difference(FileHandle part_file, std::string_view translated_text,
+                               const SlotPlan& plan, const SlotImage& image, const ByteRange* kept,
+                               const ByteRange* kept_end, unsigned char* held);
+
+// Reports each slot that differs, in slot order, by its first differing
+// byte; paths are by the ledger's file number. Gives how many.
+std::uint64_t report_differing_slots(const SlotLedger& ledger,
+                                     const std::vector<std::uint64_t>& first_differences,
                                      const std::vector<std::string>& paths);
 
 #endif  // TEXTCHECK_SLOT_VERIFY_H_

@@ -7,6 +7,7 @@
 #include <map>
 #include <vector>
 
+#include "platform/file_io.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/special_files.h"
@@ -55,6 +56,19 @@ std::string with_paths(std::string text) {
     }
   }
   return text;
+}
+
+// Every file of the folder with its bytes and modification time.
+std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
+    const std::string& folder) {
+  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file()) {
+      files[entry.path().string()] = {read_file_bytes(entry.path().string()),
+                                      entry.last_write_time()};
+    }
+  }
+  return files;
 }
 
 std::vector<CheckCase> check_cases() {
@@ -152,6 +166,53 @@ std::vector<CheckCase> check_cases() {
        "bigfile.000; this one is written later and wins\n"
        "Checked 2 base files: 3 complete records, 3 slots to write; 0 errors, 1 warning\n",
        0},
+      {"one warning for each slot that overlaps earlier ones, however many",
+       {{BASE_0, record("a", "800 8") + record("b", "804 8") + record("c", "802 10") +
+                     record("d", "900 4")}},
+       "R0:7: warning: slot 00000804 00000008 overlaps slot 00000800 00000008 of R0:3 in "
+       "bigfile.000; this one is written later and wins\n"
+       "R0:11: warning: slot 00000802 00000010 overlaps slot 00000800 00000008 of R0:3 and 1 more "
+       "earlier slot in bigfile.000; this one is written later and wins\n"
+       "Checked 1 base file: 4 complete records, 4 slots to write; 0 errors, 2 warnings\n",
+       0},
+      {"look-alike markers, and markers where the reader takes them as text",
+       {{BASE_0, "[EngText]a\n[Rustext]b\n[String_ID]10 8\n[>>>]\n"},
+        {BASE_1,
+         "[EngText]a\n[RusText]b\n[String_ID]10 8\n[>>]\n  [EngText]c\n[RusText]d\n"
+         "[StringID]20 8\n[>>>]\n"},
+        {BASE_2,
+         "[EngText]a\n[RusText]b\n[EngText]c\n[String_ID]10 20\n[>>>]\n[EngText ]d\n"
+         "[RusText]e\n[String_ID]20 8\n[>>>]\n"}},
+       "R0:2: warning: [Rustext] looks like [RusText]: textpatch takes the line as English text, "
+       "which it drops\n"
+       "R0:3: warning: a [String_ID] line in an English text: the record's [RusText] line is "
+       "missing or misspelt, so textpatch takes the whole record as English text and drops it\n"
+       "R1:4: warning: [>>] looks like [>>>]: textpatch takes the line as part of the string id "
+       "line\n"
+       "R1:5: warning: [EngText] stands behind blanks, and a marker counts only at the very start "
+       "of a line: textpatch takes the line as part of the string id line\n"
+       "R1:7: warning: [StringID] looks like [String_ID]: textpatch takes the line as part of the "
+       "string id line\n"
+       "R2:3: warning: the translation holds a line that begins with [EngText]: textpatch writes "
+       "it into the slot as text; is a [String_ID] line missing above it?\n"
+       "R2:6: warning: [EngText ] looks like [EngText]: textpatch takes the line as part of the "
+       "record's end, which it drops up to the next [EngText] line\n"
+       "Checked 3 base files: 2 complete records, 2 slots to write; 0 errors, 7 warnings\n",
+       0},
+      {"a character table saved with a UTF-8 byte order mark",
+       {},
+       "pltab.txt:1: error: the replacement row begins with a UTF-8 byte order mark: the rows then "
+       "pair the wrong bytes, three places apart; save the file without it\n"
+       "Checked 0 base files: 0 complete records, 0 slots to write; 1 error, 0 warnings\n",
+       1,
+       "\xEF\xBB\xBF\xF3\n\xA2\n"},
+      {"a replacement row longer than the lookup row",
+       {},
+       "pltab.txt:1: warning: the replacement row has 4 bytes, the lookup row only 3: the rows "
+       "should be equally long, each byte above the one it replaces\n"
+       "Checked 0 base files: 0 complete records, 0 slots to write; 0 errors, 1 warning\n",
+       0,
+       "abcd\nabc\n"},
   };
 }
 
@@ -172,28 +233,140 @@ TEST(TextcheckRun, ReportsFilesInTheBaseFolderThatTextpatchNeverReads) {
   Archive archive;
   archive.add_base_files({{BASE_0, record("a", "10 8")},
                           {"r\\00000005.bse", record("b", "10 8")},
-                          {"r\\0000000e.BSE", record("c", "10 8")},
+                          {"r\\0000000e.BSE", record("c", "10 8") + "[Rustext]x\n"},
                           {"r\\notes.txt", "to do"}});
   std::filesystem::create_directory(archive.folder().file("r/drafts"));
   const ProgramResult result = run_program(TEXTCHECK, {}, archive.folder().path());
-  // On a system whose names ignore letter case, textpatch does read the file
-  // whose name differs only in case; the warning still points at the name.
-  const bool case_blind = std::filesystem::exists(archive.folder().file("r/0000000E.bse"));
-  EXPECT_EQ(result.output,
-            console_text(with_paths(
-                std::string(case_blind ? "" : "") + shown("r\\00000005.bse") +
-                ": warning: textpatch never reads this file: its name is not in the list of base "
-                "files\n" +
-                shown("r\\0000000e.BSE") +
-                ": warning: textpatch never reads this file: its name differs from " +
-                shown("r\\0000000E.bse") + " only in letter case\n" + shown("r\\notes.txt") +
-                ": warning: textpatch never reads this file: its name is not in the list of base "
-                "files\n"
-                "Checked " +
-                (case_blind ? "2 base files: 2 complete records, 2 slots to write"
-                            : "1 base file: 1 complete record, 1 slot to write") +
-                "; 0 errors, 3 warnings\n")));
+  const std::string not_listed =
+      ": warning: textpatch never reads this file: its name is not in the list of base files\n";
+  // Where names ignore letter case, textpatch reads the file whose name
+  // differs from a listed one only in case, so it is checked, under its name.
+  if (std::filesystem::exists(archive.folder().file("r/0000000E.bse"))) {
+    EXPECT_EQ(
+        result.output,
+        console_text(shown("r\\0000000e.BSE") +
+                     ":6: warning: [Rustext] looks like [RusText]: textpatch takes the line "
+                     "as part of the record's end, which it drops up to the next [EngText] "
+                     "line\n" +
+                     shown("r\\00000005.bse") + not_listed + shown("r\\notes.txt") + not_listed +
+                     "Checked 2 base files: 2 complete records, 2 slots to write; 0 errors, "
+                     "3 warnings\n"));
+  } else {
+    EXPECT_EQ(result.output,
+              console_text(shown("r\\00000005.bse") + not_listed + shown("r\\0000000e.BSE") +
+                           ": warning: textpatch never reads this file: its name differs from " +
+                           shown("r\\0000000E.bse") + " only in letter case\n" +
+                           shown("r\\notes.txt") + not_listed +
+                           "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 3 "
+                           "warnings\n"));
+  }
   EXPECT_EQ(result.exit_code, 0);
+}
+
+TEST(TextcheckRun, ReportsABaseFolderThatTextpatchFindsNoBaseFileIn) {
+  Archive archive;
+  archive.add_base_files({{"r\\notes.txt", "to do"}});
+  const ProgramResult empty = run_program(TEXTCHECK, {}, archive.folder().path());
+  EXPECT_EQ(empty.output,
+            console_text(shown("r") +
+                         ": warning: the folder holds none of the listed base files: textpatch "
+                         "reads no base file\n" +
+                         shown("r\\notes.txt") +
+                         ": warning: textpatch never reads this file: its name is not in the list "
+                         "of base files\n"
+                         "Checked 0 base files: 0 complete records, 0 slots to write; 0 errors, 2 "
+                         "warnings\n"));
+  EXPECT_EQ(empty.exit_code, 0);
+
+  std::filesystem::rename(archive.folder().file("r"), archive.folder().file("R"));
+  if (std::filesystem::exists(archive.folder().file("r"))) {
+    GTEST_SKIP() << "file names ignore letter case here: R is the folder r";
+  }
+  archive.add_base_files({{"R\\00000000.bse", record("a", "10 8")}});
+  const ProgramResult other_case = run_program(TEXTCHECK, {}, archive.folder().path());
+  EXPECT_EQ(other_case.output,
+            console_text("R: error: no folder r, but R: textpatch reads no base file\n"
+                         "Checked 0 base files: 0 complete records, 0 slots to write; 1 error, 0 "
+                         "warnings\n"));
+  EXPECT_EQ(other_case.exit_code, 1);
+}
+
+// Lets the user of an unprivileged run read and write every file of the
+// archive's folder, but for those the test takes rights from.
+void open_to_everyone(const std::string& folder) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::all);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::filesystem::permissions(entry.path(), entry.is_directory()
+                                                   ? perms::all
+                                                   : perms::owner_read | perms::owner_write |
+                                                         perms::group_read | perms::group_write |
+                                                         perms::others_read | perms::others_write);
+  }
+}
+
+TEST(TextcheckRun, ReportsPartFilesThatTextpatchCanNotOpenForWriting) {
+  const std::string stops = with_paths(
+      "R2: error: part file bigfile.001 can't be opened: textpatch stops the whole "
+      "run here\n"
+      "Checked 1 base file: 0 complete records, 0 slots to write; 1 error, 0 "
+      "warnings\n");
+  for (const std::string what : {"a folder", "held by another program", "read-only"}) {
+    Archive archive;
+    archive.add_base_files({{BASE_2, record("abc", "10 8")}});
+    const std::string part = archive.folder().file("bigfile.001");
+    FileHandle writer = INVALID_FILE_HANDLE;
+    ProgramResult result;
+    if (what == "a folder") {
+      std::filesystem::remove(part);
+      std::filesystem::create_directory(part);
+      result = run_program(TEXTCHECK, {}, archive.folder().path());
+    } else if (what == "held by another program") {
+      writer = open_existing_file(part, FileAccess::ReadWrite);
+      ASSERT_NE(writer, INVALID_FILE_HANDLE);
+      result = run_program(TEXTCHECK, {}, archive.folder().path());
+      close_file(writer);
+    } else {
+      if (!unprivileged_runs_supported()) {
+        continue;  // the superuser opens a read-only file for writing all the same
+      }
+      open_to_everyone(archive.folder().path());
+      std::filesystem::permissions(part, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::group_read |
+                                             std::filesystem::perms::others_read);
+      const auto before = snapshot(archive.folder().path());
+      result = run_program_unprivileged(TEXTCHECK, {}, archive.folder().path());
+      EXPECT_TRUE(snapshot(archive.folder().path()) == before) << "bytes and times unchanged";
+      EXPECT_EQ(run_program_unprivileged(TEXTPATCH, {}, archive.folder().path()).exit_code, -1)
+          << "textpatch stops there";
+    }
+    EXPECT_EQ(result.output, console_text(stops)) << what;
+    EXPECT_EQ(result.exit_code, 1) << what;
+  }
+}
+
+TEST(TextcheckRun, ReportsBaseFilesThatExistButCanNotBeRead) {
+  Archive archive;
+  archive.add_base_files({{BASE_1, record("a", "10 8")}, {BASE_2, record("b", "10 8")}});
+  std::filesystem::create_directory(archive.folder().file(disk_name(BASE_0)));
+  const std::string cant_read =
+      ": error: exists but can't be read: textpatch skips it as if it "
+      "were missing\n";
+  ProgramResult result;
+  std::string expected = shown(BASE_0) + cant_read;
+  if (unprivileged_runs_supported()) {
+    open_to_everyone(archive.folder().path());
+    std::filesystem::permissions(archive.folder().file(disk_name(BASE_1)),
+                                 std::filesystem::perms::none);
+    result = run_program_unprivileged(TEXTCHECK, {}, archive.folder().path());
+    expected += shown(BASE_1) + cant_read +
+                "Checked 1 base file: 1 complete record, 1 slot to write; 2 errors, 0 warnings\n";
+  } else {
+    result = run_program(TEXTCHECK, {}, archive.folder().path());
+    expected += "Checked 2 base files: 2 complete records, 2 slots to write; 1 error, 0 warnings\n";
+  }
+  EXPECT_EQ(result.output, console_text(expected));
+  EXPECT_EQ(result.exit_code, 1);
 }
 
 TEST(TextcheckRun, CanNotCheckWithoutTableOrDirectoryOrWithABadOption) {
@@ -272,19 +445,6 @@ TEST(TextcheckRun, ListsEverySlotAsCsv) {
                 ",3,bigfile.000,0,4,4,0,directory\r\n");
   EXPECT_EQ(result.errors, "");
   EXPECT_EQ(result.exit_code, 1) << "the same as without --list";
-}
-
-// Every file of the folder with its bytes and modification time.
-std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> snapshot(
-    const std::string& folder) {
-  std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[entry.path().string()] = {read_file_bytes(entry.path().string()),
-                                      entry.last_write_time()};
-    }
-  }
-  return files;
 }
 
 TEST(TextcheckRun, ChangesNothingAndAgreesWithTextpatch) {

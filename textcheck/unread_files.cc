@@ -35,27 +35,68 @@ std::int64_t listed_base_file_index(const std::string& file_name, bool exact_cas
   return index;
 }
 
-}  // namespace
-
-void check_unread_files() {
+// The names of the regular files in r, sorted.
+std::vector<std::string> base_folder_files() {
+  std::vector<std::string> names;
   std::error_code error;
   std::filesystem::directory_iterator entries(BASE_FILE_FOLDER, error);
   if (error) {
-    return;
+    return names;
   }
-  std::vector<std::string> names;
   for (const auto& entry : entries) {
     if (entry.is_regular_file(error)) {
       names.push_back(entry.path().filename().string());
     }
   }
   std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  return names;
+}
+
+}  // namespace
+
+void check_base_folder() {
+  std::error_code error;
+  if (std::filesystem::is_directory(BASE_FILE_FOLDER, error)) {
+    return;
+  }
+  for (const auto& entry : std::filesystem::directory_iterator(".", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "R" && entry.is_directory(error)) {
+      report_problem(Severity::Error, name, 0, "no folder r, but %s: textpatch reads no base file",
+                     name.c_str());
+    }
+  }
+}
+
+std::map<std::uint32_t, std::string> base_file_spellings() {
+  std::map<std::uint32_t, std::string> spellings;
+  if (!file_names_ignore_case()) {
+    return spellings;
+  }
+  for (const std::string& name : base_folder_files()) {
+    const std::int64_t folded = listed_base_file_index(name, false);
+    if (listed_base_file_index(name, true) < 0 && folded >= 0) {
+      spellings[static_cast<std::uint32_t>(folded)] = name;
+    }
+  }
+  return spellings;
+}
+
+void check_unread_files(std::uint64_t listed_files_found) {
+  std::error_code error;
+  if (listed_files_found == 0 && std::filesystem::is_directory(BASE_FILE_FOLDER, error)) {
+    report_problem(Severity::Warning, BASE_FILE_FOLDER, 0,
+                   "the folder holds none of the listed base files: textpatch reads no base file");
+  }
+  for (const std::string& name : base_folder_files()) {
     if (listed_base_file_index(name, true) >= 0) {
       continue;
     }
     const std::string path = native_path(std::string(BASE_FILE_FOLDER) + "\\" + name);
     const std::int64_t folded = listed_base_file_index(name, false);
+    if (folded >= 0 && file_names_ignore_case()) {
+      continue;  // the run reads it as the listed file, and the check did too
+    }
     if (folded >= 0) {
       report_problem(Severity::Warning, path, 0,
                      "textpatch never reads this file: its name differs from %s only in letter "

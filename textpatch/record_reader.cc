@@ -8,15 +8,13 @@
 
 namespace {
 
-// The sections of a record in their order. Each begins with its marker line
-// and ends before the first later line that begins with the next one's marker;
-// after the record end comes the next record's English section.
+// The sections of a record in the order of RECORD_MARKERS.
 enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
 
-constexpr std::string_view MARKERS[] = {"[EngText]", "[RusText]", "[String_ID]", "[>>>]"};
+constexpr const std::string_view* MARKERS = RECORD_MARKERS;
 
 constexpr Section next_section(Section section) {
-  return static_cast<Section>((section + 1) % 4);
+  return static_cast<Section>((section + 1) % RECORD_MARKER_COUNT);
 }
 
 // Whether the line that begins at line begins with the marker that ends the

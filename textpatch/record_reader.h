@@ -19,6 +19,14 @@
 
 #include "platform/text_file.h"
 
+// The markers that open a record's four sections, in their order: the English
+// text, the translation, the string id and the record's end. Each section ends
+// before the first later line that begins with the next one's marker; after
+// the record's end comes the next record's English text.
+constexpr int RECORD_MARKER_COUNT = 4;
+constexpr std::string_view RECORD_MARKERS[RECORD_MARKER_COUNT] = {"[EngText]", "[RusText]",
+                                                                  "[String_ID]", "[>>>]"};
+
 // What the reader carries from record to record, over every base file of a run.
 struct RecordReader {
   // The last read stopped at a marker line, which the next read takes as the
