@@ -295,6 +295,146 @@ TEST(TextcheckRun, ReportsEachProblemWithFileAndLine) {
   }
 }
 
+// Entry 0's data as the game holds it: three texts, then data that is none.
+void put_texts_of_the_game(Archive& archive) {
+  const std::uint64_t data = 2048;
+  archive.put_original("bigfile.000", data + 0x10, slot("Hello", 0x10));
+  archive.put_original("bigfile.000", data + 0x20, slot("Bye", 0x10));
+  archive.put_original("bigfile.000", data + 0x30, slot("Line one\nLine two", 0x18));
+}
+
+std::string english_record(const std::string& english, const std::string& translation,
+                           const std::string& string_id) {
+  return "[EngText]" + english + "\n[RusText]" + translation + "\n[String_ID]" + string_id +
+         "\n[>>>]\n";
+}
+
+std::vector<CheckCase> slot_cases() {
+  const std::string none_held = "; English text in 0 slots, translation in 0, another text in 0\n";
+  return {
+      {"well placed: the English text on the marker line, on the following lines, with {0A}",
+       {{BASE_0, english_record("Hello", "Hallo", "10 10") +
+                     english_record("Line one\nLine two", "Zeile", "30 18") +
+                     english_record("Line one{0A}Line two", "Zeile", "30 18")}},
+       "R0:12: warning: slot 00000030 00000018 overlaps slot 00000030 00000018 of R0:8 in "
+       "bigfile.000; this one is written later and wins\n"
+       "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 1 warning; English "
+       "text in 3 slots, translation in 0, another text in 0\n",
+       0},
+      {"well placed, the English text as the character table converts it",
+       {{BASE_0, english_record("hello", "Hallo", "10 10")}},
+       "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 0 warnings; English "
+       "text in 1 slot, translation in 0, another text in 0\n",
+       0,
+       "H\nh\n"},
+      {"one byte late, two bytes early, into the next slot, cutting the text short, over no text",
+       {{BASE_0, english_record("Hello", "a", "11 10") + english_record("Hello", "b", "E 10") +
+                     english_record("Hello", "c", "10 18") + english_record("Hello", "d", "10 5") +
+                     english_record("Bye", "e", "60 8")}},
+       "R0:3: warning: slot 00000011 00000010 does not hold a text of the game (it begins 0D 48 "
+       "65 6C): are its numbers right?\n"
+       "R0:7: warning: slot 0000000E 00000010 does not hold a text of the game (it begins E2 E9 "
+       "30 0D): are its numbers right?\n"
+       "R0:11: warning: slot 00000010 00000018 does not hold a text of the game (it begins 30 0D "
+       "48 65): are its numbers right?\n"
+       "R0:15: warning: slot 00000010 00000005 does not hold a text of the game (it begins 30 0D "
+       "48 65): are its numbers right?\n"
+       "R0:19: warning: slot 00000060 00000008 does not hold a text of the game (it begins A0 A7 "
+       "AE B5): are its numbers right?\n"
+       "R0:7: warning: slot 0000000E 00000010 overlaps slot 00000011 00000010 of R0:3 in "
+       "bigfile.000; this one is written later and wins\n"
+       "R0:11: warning: slot 00000010 00000018 overlaps slot 00000011 00000010 of R0:3 and 1 more "
+       "earlier slot in bigfile.000; this one is written later and wins\n"
+       "R0:15: warning: slot 00000010 00000005 overlaps slot 00000011 00000010 of R0:3 and 2 more "
+       "earlier slots in bigfile.000; this one is written later and wins\n"
+       "Checked 1 base file: 5 complete records, 5 slots to write; 0 errors, 8 warnings" +
+           none_held,
+       0},
+      {"a slot that holds another record's text, and one that holds its translation",
+       {{BASE_0, english_record("Hello", "Hallo", "20 10") +
+                     english_record("Hullo", "Hello", "10 10") +
+                     english_record("Line one{0A}Line two", "Zeile", "30 18")}},
+       "R0:3: warning: slot 00000020 00000010 holds \"Bye\", not its English text \"Hello\"\n"
+       "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 1 warning; English "
+       "text in 1 slot, translation in 1, another text in 1\n",
+       0},
+      {"texts shown as written, cut to 24 characters",
+       {{BASE_0, english_record("The {7B}quick brown fox jumps", "x", "30 18")}},
+       "R0:3: warning: slot 00000030 00000018 holds \"Line one{0A}Line two\", not its English "
+       "text \"The {7B}quick brown fox ...\"\n"
+       "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 1 warning; English "
+       "text in 0 slots, translation in 0, another text in 1\n",
+       0},
+      {"a base file for another version; a slot that holds its translation tells nothing of it",
+       {{BASE_0, english_record("Hello", "a", "20 10") + english_record("Bye", "b", "10 10") +
+                     english_record("Hullo", "Hello", "10 10")}},
+       "R0: warning: none of the 2 slots holds its English text: is this base file for another "
+       "version of the game?\n"
+       "R0:11: warning: slot 00000010 00000010 overlaps slot 00000010 00000010 of R0:7 in "
+       "bigfile.000; this one is written later and wins\n"
+       "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 2 warnings; English "
+       "text in 0 slots, translation in 1, another text in 2\n",
+       0},
+      {"no English comparison without an [EngText] line: junk before the first record",
+       {{BASE_0, "notes\n[RusText]a\n[String_ID]20 10\n[>>>]\n"}},
+       "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 0 warnings; English "
+       "text in 0 slots, translation in 0, another text in 1\n",
+       0},
+  };
+}
+
+TEST(TextcheckRun, ReportsSlotsWhoseNumbersMissTheirText) {
+  for (const CheckCase& c : slot_cases()) {
+    Archive archive(c.first_sectors);
+    archive.write_char_table(c.char_table);
+    put_texts_of_the_game(archive);
+    archive.add_base_files(c.base_files);
+    const ProgramResult result = run_program(TEXTCHECK, {}, archive.folder().path());
+    EXPECT_EQ(result.output, console_text(with_paths(c.output))) << c.what;
+    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.exit_code, c.exit_code) << c.what;
+    archive.expect_parts_hold({}, c.what);
+  }
+}
+
+TEST(TextcheckRun, TakesWhatSlotsHeldBeforeTextpatchFromItsJournal) {
+  Archive archive;
+  put_texts_of_the_game(archive);
+  archive.add_base_files({{BASE_0, english_record("Hello", "Hallo", "10 10") +
+                                       english_record("Bye", "Tschuess", "20 10")}});
+  ASSERT_EQ(run_program(TEXTPATCH, {}, archive.folder().path()).exit_code, 0);
+  archive.add_base_files({{BASE_0, english_record("Hello", "Servus", "10 10") +
+                                       english_record("Bye", "Ciao", "20 10")}});
+  const auto before = snapshot(archive.folder().path());
+  const ProgramResult check = run_program(TEXTCHECK, {}, archive.folder().path());
+  EXPECT_EQ(check.output,
+            console_text("Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 0 "
+                         "warnings; English text in 2 slots, translation in 0, another text in "
+                         "0\n"));
+  EXPECT_EQ(check.exit_code, 0);
+  EXPECT_TRUE(snapshot(archive.folder().path()) == before) << "nothing written, no lock file";
+}
+
+TEST(TextcheckRun, ListsWhatEachSlotHeld) {
+  Archive archive;
+  put_texts_of_the_game(archive);
+  archive.add_base_files(
+      {{BASE_0, english_record("Hello", "Hallo", "10 10") +
+                    english_record("Hullo", "Bye", "20 10") +
+                    english_record("Hello", "x", "30 18") + english_record("Hello", "y", "60 8") +
+                    english_record("Hello", "much too long", "0 8")}});
+  const ProgramResult result = run_program(TEXTCHECK, {"--list"}, archive.folder().path());
+  const std::string file = shown(BASE_0);
+  EXPECT_EQ(result.output,
+            "file,line,part_file,position,slot_length,bytes_used,bytes_free,status,holds\r\n" +
+                file + ",3,bigfile.000,2064,16,8,8,ok,english\r\n" + file +
+                ",7,bigfile.000,2080,16,6,10,ok,translation\r\n" + file +
+                ",11,bigfile.000,2096,24,4,20,ok,other\r\n" + file +
+                ",15,bigfile.000,2144,8,4,4,ok,no-text\r\n" + file +
+                ",19,bigfile.000,2048,8,16,-8,overdraft,\r\n");
+  EXPECT_EQ(result.exit_code, 1);
+}
+
 TEST(TextcheckRun, ReportsFilesInTheBaseFolderThatTextpatchNeverReads) {
   Archive archive;
   add_with_game_texts(archive, {{BASE_0, record("a", "10 8")},
