@@ -16,12 +16,15 @@ struct SlotOriginals {
   JournalContents contents;
 };
 
-// Opens and reads the journal of the working folder when there is one.
-void open_slot_originals(SlotOriginals& originals);
+// Opens and reads the journal, when there is one.
+void open_slot_originals(SlotOriginals& originals,
+                         const std::string& journal_path = JOURNAL_FILE_NAME);
 void close_slot_originals(SlotOriginals& originals);
 
 // The length bytes at position of the part, as they were before textpatch
-// first wrote there; fewer when the part file ends before.
+// first wrote there; fewer when the part file ends before. Of a long slot only
+// its first bytes are given, followed by what shows the same of its rest: a
+// text of the game that goes on past them is given cut short, as another text.
 std::string slot_originals(const SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
                            std::uint64_t position, std::uint32_t length);
 
