@@ -73,9 +73,10 @@ std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>> s
   return files;
 }
 
-// Gives the slots that the base files' one-line string ids name the game's
-// own texts, empty ones as the English texts of record() are, in the order
-// the files are listed, so that a later slot's text stands over an earlier.
+// Puts the game's own texts into the slots that the base files' one-line
+// string ids name: empty ones, as the English texts of record() are. Files go
+// in the order of their names, records in file order, so that where slots
+// overlap, the later one's text stands over the earlier one's.
 void put_game_texts(Archive& archive, const std::map<std::string, std::string>& base_files,
                     const std::map<std::uint32_t, std::uint32_t>& first_sectors) {
   for (const auto& base_file : base_files) {
