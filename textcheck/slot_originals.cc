@@ -84,8 +84,9 @@ std::string slot_originals(const SlotOriginals& originals, FileHandle part_file,
   bool bytes_after_fill = text_ended && kept.find_first_not_of('\0', zero_at) != std::string::npos;
   char last_text_byte = kept.back();
   for (std::uint64_t at = kept.size(); at < length && !bytes_after_fill;) {
-    const std::string piece = originals_at(originals, part_file, part, position + at,
-                                           std::min<std::uint64_t>(length - at, SLOT_BYTES_KEPT));
+    const std::string piece = originals_at(
+        originals, part_file, part, position + at,
+        static_cast<std::size_t>(std::min<std::uint64_t>(length - at, SLOT_BYTES_KEPT)));
     if (piece.empty()) {
       break;
     }
