@@ -92,7 +92,7 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
         EXPECT_TRUE(i == last.first[slot] || previous_end < range.start) << "ascending, apart";
         previous_end = range.end;
         for (std::uint64_t byte = range.start; byte < range.end; ++byte) {
-          kept[byte] = true;
+          kept[static_cast<std::size_t>(byte)] = true;
         }
       }
       for (std::uint64_t byte = 0; byte < kept.size(); ++byte) {
@@ -103,7 +103,8 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
             last_writer = false;
           }
         }
-        EXPECT_EQ(kept[byte], last_writer) << round << " slot " << slot << " byte " << byte;
+        EXPECT_EQ(kept[static_cast<std::size_t>(byte)], last_writer)
+            << round << " slot " << slot << " byte " << byte;
       }
     }
   }
