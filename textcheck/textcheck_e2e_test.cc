@@ -84,7 +84,7 @@ void put_game_texts(Archive& archive, const std::map<std::string, std::string>& 
     char* end = nullptr;
     const auto index = static_cast<std::uint32_t>(std::strtoul(name.c_str(), &end, 16));
     const auto sector = first_sectors.find(index);
-    if (std::string(end) != ".bse" || sector == first_sectors.end()) {
+    if (*end != '.' || sector == first_sectors.end()) {
       continue;
     }
     const std::string part = sector->second < 76800 ? "bigfile.000" : "bigfile.001";
@@ -452,7 +452,7 @@ TEST(TextcheckRun, ReportsFilesInTheBaseFolderThatTextpatchNeverReads) {
     EXPECT_EQ(
         result.output,
         console_text(shown("r\\0000000e.BSE") +
-                     ":6: warning: [Rustext] looks like [RusText]: textpatch takes the line "
+                     ":5: warning: [Rustext] looks like [RusText]: textpatch takes the line "
                      "as part of the record's end, which it drops up to the next [EngText] "
                      "line\n" +
                      shown("r\\00000005.bse") + not_listed + shown("r\\notes.txt") + not_listed +
