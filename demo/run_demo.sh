@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds textpatch and textcheck, checks a small sample archive in a scratch
-# folder, patches it, shows the slots before and after, and verifies the result.
+# folder, shows the check catching a mistyped offset, patches the archive,
+# shows the slots before and after, and verifies the result.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -37,6 +38,12 @@ show_slots
 echo
 echo "== textcheck"
 "$textcheck"
+echo
+echo "== textcheck, with the offset 00000030 mistyped as 00000031 in r\\00000000.bse"
+mv r/00000000.bse typed-right.bse
+sed 's/^\[String_ID\]00000030 /[String_ID]00000031 /' typed-right.bse > r/00000000.bse
+"$textcheck"
+mv typed-right.bse r/00000000.bse
 echo
 echo "== textpatch in $scratch"
 set +e

@@ -120,6 +120,14 @@ class Archive {
     }
   }
 
+  // Puts bytes into a part file as if the game had always held them there.
+  void put_original(const std::string& part_file, std::uint64_t position,
+                    const std::string& bytes) {
+    std::string& part = parts_[part_file];
+    part.replace(static_cast<std::size_t>(position), bytes.size(), bytes);
+    write_file_bytes(folder_.file(part_file), part);
+  }
+
   const TestFolder& folder() const { return folder_; }
 
  private:

@@ -16,8 +16,10 @@
 #include "textcheck/char_table_check.h"
 #include "textcheck/marker_lines.h"
 #include "textcheck/report.h"
+#include "textcheck/slot_holds.h"
 #include "textcheck/slot_ledger.h"
 #include "textcheck/slot_list.h"
+#include "textcheck/slot_originals.h"
 #include "textcheck/slot_verify.h"
 #include "textcheck/unread_files.h"
 #include "textpatch/archive_directory.h"
@@ -33,6 +35,18 @@ struct CheckTotals {
   std::uint64_t base_files_read;
   std::uint64_t complete_records;
   std::uint64_t slots_to_write;
+  // Of the slots to write, those whose original holds the record's English
+  // text, its translation, or another text of the game.
+  std::uint64_t holding_english;
+  std::uint64_t holding_translation;
+  std::uint64_t holding_other;
+};
+
+// The English text of a record as a translator reads it, when its section
+// begins with an [EngText] line of the same base file.
+struct RecordEnglish {
+  std::string text;
+  bool compared;
 };
 
 struct Check {
@@ -50,6 +64,7 @@ struct Check {
   // folder r spells otherwise, by index.
   std::map<std::uint32_t, std::string> spellings;
   std::uint64_t listed_files_found;  // readable or not
+  SlotOriginals originals;
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -96,28 +111,107 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
 }
 
 // Warns of each line that looks like a marker but is none, or that stands
-// where the reader takes a marker as text.
-void check_marker_lines(const std::string& name, const std::string& path,
-                        const RecordReader& reader) {
+// where the reader takes a marker as text. Gives the English text of each
+// record, in the order the reader reads them.
+std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std::string& path,
+                                              const RecordReader& reader) {
+  std::vector<RecordEnglish> english;
   TextLines lines;
   if (!open_text_lines(lines, native_path(name))) {
-    return;
+    return english;
   }
   MarkerLineScan scan;
   // A marker line held from the base file before opens the first record's
   // English text; the file's first line is then tested for a marker.
   scan.first_line = !reader.line_held;
+  if (reader.line_held) {
+    english.push_back({"", false});
+  }
   for (std::int32_t line_number = 1; !lines.ended; ++line_number) {
     const TextLine line = read_text_line(lines, KEEP_NOTHING);
     if (lines.ended && line.size == 0) {
       break;
     }
-    const std::string finding = marker_line_finding(scan, {line.data, line.size});
+    const std::string_view text(line.data, line.size);
+    const int section_before = scan.section;
+    const bool first_line = scan.first_line;
+    const std::string finding = marker_line_finding(scan, text);
     if (!finding.empty()) {
       report_problem(Severity::Warning, path, line_number, "%s", finding.c_str());
     }
+    if (scan.section != 0) {
+      continue;
+    }
+    if (first_line || section_before != 0) {
+      const std::string_view marker = RECORD_MARKERS[0];
+      const bool has_marker = text.substr(0, marker.size()) == marker;
+      english.push_back({std::string(has_marker ? text.substr(marker.size()) : text), has_marker});
+    } else if (!english.empty()) {
+      english.back().text += '\n';
+      english.back().text += text;
+    }
   }
   close_text_lines(lines);
+  return english;
+}
+
+// What the original of a slot to write holds, counted for the summary; warns
+// at once of one that holds no text of the game.
+SlotHolds examine_slot(Check& check, const std::string& path, std::int32_t line,
+                       FileHandle part_file, std::uint32_t part, const SlotPlan& plan,
+                       const RecordEnglish* english, std::string_view translation,
+                       std::string& held) {
+  held = slot_originals(check.originals, part_file, part, plan.position, plan.slot_length);
+  const SlotHolds holds = what_slot_holds(held, english != nullptr ? english->text : "",
+                                          english == nullptr || !english->compared, translation);
+  switch (holds) {
+    case SlotHolds::English:
+      ++check.totals.holding_english;
+      break;
+    case SlotHolds::Translation:
+      ++check.totals.holding_translation;
+      break;
+    case SlotHolds::Other:
+      ++check.totals.holding_other;
+      break;
+    case SlotHolds::NoText:
+      report_problem(Severity::Warning, path, line,
+                     "slot %08X %08X does not hold a text of the game (it begins %s): are its "
+                     "numbers right?",
+                     plan.string_offset, plan.slot_length, first_bytes_in_hex(held).c_str());
+      break;
+  }
+  return holds;
+}
+
+// A slot whose original holds another text than its record's English one.
+struct OtherText {
+  std::int32_t line;
+  std::uint32_t string_offset;
+  std::uint32_t slot_length;
+  std::string held;
+  std::string english;
+};
+
+// Warns of the slots that hold another text than their English one, or, when
+// none of at least two slots compared holds its English text, once of the
+// whole file. A slot that holds its translation tells nothing of the file's
+// version: it counts for neither.
+void report_other_texts(const std::string& path, const std::vector<OtherText>& others,
+                        int english_held) {
+  if (english_held == 0 && others.size() >= 2) {
+    report_problem(Severity::Warning, path, 0,
+                   "none of the %d slots holds its English text: is this base file for another "
+                   "version of the game?",
+                   static_cast<int>(others.size()));
+    return;
+  }
+  for (const OtherText& other : others) {
+    report_problem(Severity::Warning, path, other.line,
+                   "slot %08X %08X holds \"%s\", not its English text \"%s\"", other.string_offset,
+                   other.slot_length, shown_as_written(other.held).c_str(),
+                   shown_as_written(other.english).c_str());
+  }
 }
 
 // Where the run finds its part file, which it opens for writing: a read-only
@@ -151,7 +245,11 @@ void check_base_file(Check& check, const std::string& name) {
   }
   ++check.listed_files_found;
   ++check.totals.base_files_read;
-  check_marker_lines(name, path, check.reader);
+  const std::vector<RecordEnglish> english = check_marker_lines(name, path, check.reader);
+  std::size_t record_index = 0;
+  std::vector<OtherText> others;
+  int english_held = 0;
+  std::string held;
   const std::int64_t first_sector = base_file_first_sector(name);
   if (first_sector < 0) {
     report_problem(Severity::Error, path, 0,
@@ -189,6 +287,9 @@ void check_base_file(Check& check, const std::string& name) {
       break;
     }
     ++check.totals.complete_records;
+    const RecordEnglish* record_english =
+        record_index < english.size() ? &english[record_index] : nullptr;
+    ++record_index;
     const std::string_view raw_text = record.translated_text;
     const std::string_view string_id_line = record.string_id_line;
     const std::int32_t text_line = record.translation_line_number;
@@ -215,8 +316,23 @@ void check_base_file(Check& check, const std::string& name) {
     const std::uint64_t bytes_used =
         decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) +
         SLOT_FRAME_SIZE;
+    const char* holds_word = "";
+    if (plan.fate == SlotFate::ToWrite) {
+      const SlotHolds holds =
+          examine_slot(check, path, id_line, part_file, part, plan, record_english, text, held);
+      holds_word = slot_holds_word(holds);
+      const bool compared = record_english != nullptr && record_english->compared;
+      if (compared && holds == SlotHolds::English) {
+        ++english_held;
+      } else if (compared && holds == SlotHolds::Other) {
+        std::string_view held_text;
+        game_text_of(held, held_text);
+        others.push_back({id_line, plan.string_offset, plan.slot_length, std::string(held_text),
+                          decoded_text(record_english->text)});
+      }
+    }
     if (check.options.list) {
-      list_slot(path, id_line, part_name, plan, bytes_used);
+      list_slot(path, id_line, part_name, plan, bytes_used, holds_word);
     }
     if (plan.fate == SlotFate::Short) {
       report_problem(Severity::Warning, path, id_line,
@@ -255,6 +371,7 @@ void check_base_file(Check& check, const std::string& name) {
     }
   }
   close_file(part_file);
+  report_other_texts(path, others, english_held);
   const std::int32_t last_line = base_file.line_count;
   close_base_file(base_file);
   if (!stopped && check.reader.line_held) {
@@ -343,7 +460,7 @@ int cant_check(const Options& options, const char* path, const char* text) {
 
 int run_textcheck(const Options& options) {
   Check check = {options,
-                 {0, 0, 0},
+                 {0, 0, 0, 0, 0, 0},
                  {},
                  {},
                  0,
@@ -352,7 +469,8 @@ int run_textcheck(const Options& options) {
                  std::vector<unsigned char>(SLOT_IMAGE_SIZE),
                  std::vector<unsigned char>(SLOT_IMAGE_SIZE),
                  {},
-                 0};
+                 0,
+                 {}};
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
@@ -373,12 +491,14 @@ int run_textcheck(const Options& options) {
   check_char_table(table);
   check_base_folder();
   check.spellings = base_file_spellings();
+  open_slot_originals(check.originals);
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
     check_base_file(check, name->text);
   }
   const std::vector<std::uint64_t> first_differences =
       options.verify ? find_first_differences(check) : std::vector<std::uint64_t>();
   release_archive_directory();
+  close_slot_originals(check.originals);
   check_unread_files(check.listed_files_found);
   check_overlaps(check);
   check.slots_differing = report_differing_slots(check.ledger, first_differences, check.paths);
@@ -392,6 +512,9 @@ int run_textcheck(const Options& options) {
     if (options.verify) {
       summary += "; " + counted(check.slots_differing, "slot differs", "slots differ");
     }
+    summary += "; English text in " + counted(check.totals.holding_english, "slot", "slots") +
+               ", translation in " + std::to_string(check.totals.holding_translation) +
+               ", another text in " + std::to_string(check.totals.holding_other);
     std::printf("%s\n", summary.c_str());
   }
   return problem_counts.errors > 0 ? EXIT_ERRORS : EXIT_CLEAN;

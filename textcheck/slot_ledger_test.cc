@@ -103,7 +103,8 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
             last_writer = false;
           }
         }
-        EXPECT_EQ(kept[static_cast<std::size_t>(byte)], last_writer) << round << " slot " << slot << " byte " << byte;
+        EXPECT_EQ(kept[static_cast<std::size_t>(byte)], last_writer)
+            << round << " slot " << slot << " byte " << byte;
       }
     }
   }

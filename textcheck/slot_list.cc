@@ -35,14 +35,15 @@ std::string csv_field(const std::string& text) {
 }  // namespace
 
 void print_slot_list_head() {
-  std::printf("file,line,part_file,position,slot_length,bytes_used,bytes_free,status\r\n");
+  std::printf("file,line,part_file,position,slot_length,bytes_used,bytes_free,status,holds\r\n");
 }
 
 void list_slot(const std::string& path, std::int32_t line, const std::string& part_name,
-               const SlotPlan& plan, std::uint64_t bytes_used) {
+               const SlotPlan& plan, std::uint64_t bytes_used, const char* holds) {
   const long long bytes_free =
       static_cast<long long>(plan.slot_length) - static_cast<long long>(bytes_used);
-  std::printf("%s,%d,%s,%llu,%u,%llu,%lld,%s\r\n", csv_field(path).c_str(), static_cast<int>(line),
-              part_name.c_str(), static_cast<unsigned long long>(plan.position), plan.slot_length,
-              static_cast<unsigned long long>(bytes_used), bytes_free, status_word(plan.fate));
+  std::printf(
+      "%s,%d,%s,%llu,%u,%llu,%lld,%s,%s\r\n", csv_field(path).c_str(), static_cast<int>(line),
+      part_name.c_str(), static_cast<unsigned long long>(plan.position), plan.slot_length,
+      static_cast<unsigned long long>(bytes_used), bytes_free, status_word(plan.fate), holds);
 }

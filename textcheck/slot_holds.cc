@@ -1,0 +1,90 @@
+#include "textcheck/slot_holds.h"
+
+#include <cstdio>
+#include <limits>
+
+#include "textpatch/char_table.h"
+#include "textpatch/slot.h"
+
+namespace {
+
+constexpr std::size_t SHOWN_CHARACTERS = 24;
+
+}  // namespace
+
+const char* slot_holds_word(SlotHolds holds) {
+  switch (holds) {
+    case SlotHolds::English:
+      return "english";
+    case SlotHolds::Translation:
+      return "translation";
+    case SlotHolds::Other:
+      return "other";
+    case SlotHolds::NoText:
+      break;
+  }
+  return "no-text";
+}
+
+bool game_text_of(std::string_view slot_bytes, std::string_view& text) {
+  if (slot_bytes.size() < 3 || slot_bytes[0] != '\x30' || slot_bytes[1] != '\x0D') {
+    return false;
+  }
+  const std::size_t zeros = slot_bytes.find('\0', 2);
+  const std::size_t end = zeros == std::string_view::npos ? slot_bytes.size() : zeros;
+  if (end == 2 || slot_bytes[end - 1] != '\x0D' ||
+      slot_bytes.find_first_not_of('\0', end) != std::string_view::npos) {
+    return false;
+  }
+  text = slot_bytes.substr(2, end - 3);
+  return true;
+}
+
+std::string decoded_text(std::string_view text) {
+  const std::size_t size = decode_text(text, nullptr, std::numeric_limits<std::size_t>::max());
+  std::string bytes(size, '\0');
+  decode_text(text, reinterpret_cast<unsigned char*>(bytes.data()), size);
+  return bytes;
+}
+
+SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
+                          bool without_english, std::string_view translation) {
+  std::string_view held;
+  if (!game_text_of(slot_bytes, held)) {
+    return SlotHolds::NoText;
+  }
+  if (!without_english) {
+    std::string converted(english_text);
+    remap_text(converted);
+    if (held == decoded_text(english_text) || held == decoded_text(converted)) {
+      return SlotHolds::English;
+    }
+  }
+  return held == decoded_text(translation) ? SlotHolds::Translation : SlotHolds::Other;
+}
+
+std::string shown_as_written(std::string_view bytes) {
+  std::string shown;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    char written[8] = {c, '\0'};
+    if (byte < 0x20 || c == '{') {
+      std::snprintf(written, sizeof written, "{%02X}", byte);
+    }
+    if (shown.size() + std::char_traits<char>::length(written) > SHOWN_CHARACTERS) {
+      return shown + "...";
+    }
+    shown += written;
+  }
+  return shown;
+}
+
+std::string first_bytes_in_hex(std::string_view bytes) {
+  std::string hex;
+  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bytes[i]));
+    hex += (i == 0 ? "" : " ") + std::string(digits);
+  }
+  return hex;
+}
