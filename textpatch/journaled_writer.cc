@@ -17,6 +17,8 @@ namespace {
 // and its memory small.
 constexpr std::size_t GROUP_BYTES = 2 << 20;
 constexpr std::size_t GROUP_WRITES = 32768;
+// Enough for the slots of a base file or several.
+constexpr std::size_t WINDOW_BYTES = 16 << 10;
 
 [[noreturn]] void stop_run(JournaledWriter& writer, const char* line) {
   journaled_print(writer, "%s", line);
@@ -25,30 +27,31 @@ constexpr std::size_t GROUP_WRITES = 32768;
   std::exit(-1);
 }
 
-bool meets_new_span(const JournaledWriter& writer, std::uint64_t key, std::uint64_t end) {
-  auto after = writer.new_spans.upper_bound(key);
-  if (after != writer.new_spans.end() && after->first < end) {
-    return true;
-  }
-  return after != writer.new_spans.begin() && std::prev(after)->second > key;
-}
-
 // The regions on the disk that meet [key, end); they are disjoint and sorted.
-std::pair<std::size_t, std::size_t> meeting_regions(const JournaledWriter& writer,
-                                                    std::uint64_t key, std::uint64_t end) {
-  const auto& regions = writer.regions;
-  auto first =
-      std::upper_bound(regions.begin(), regions.end(), key,
-                       [](std::uint64_t k, const JournalRegion& region) { return k < region.key; });
-  if (first != regions.begin() && std::prev(first)->key + std::prev(first)->length > key) {
+std::pair<std::size_t, std::size_t> meeting_regions(JournaledWriter& writer, std::uint64_t key,
+                                                    std::uint64_t end) {
+  const std::vector<JournalRegion>& regions = writer.regions;
+  // The first region whose key is above key; slots mostly follow each other,
+  // so the one found for the last slot is tried first.
+  std::size_t first = writer.region_hint;
+  if (first > regions.size() || (first > 0 && regions[first - 1].key > key) ||
+      (first < regions.size() && regions[first].key <= key)) {
+    first =
+        static_cast<std::size_t>(std::upper_bound(regions.begin(), regions.end(), key,
+                                                  [](std::uint64_t k, const JournalRegion& region) {
+                                                    return k < region.key;
+                                                  }) -
+                                 regions.begin());
+  }
+  writer.region_hint = first;
+  if (first > 0 && regions[first - 1].key + regions[first - 1].length > key) {
     --first;
   }
-  auto last = first;
-  while (last != regions.end() && last->key < end) {
+  std::size_t last = first;
+  while (last < regions.size() && regions[last].key < end) {
     ++last;
   }
-  return {static_cast<std::size_t>(first - regions.begin()),
-          static_cast<std::size_t>(last - regions.begin())};
+  return {first, last};
 }
 
 bool read_part(FileHandle part_file, std::uint64_t position, std::vector<unsigned char>& out,
@@ -83,9 +86,8 @@ void merge_new_regions(JournaledWriter& writer) {
   regions.erase(std::remove_if(regions.begin(), regions.end(),
                                [](const JournalRegion& r) { return r.length == 0; }),
                 regions.end());
-  auto& fresh = writer.new_regions;
-  std::sort(fresh.begin(), fresh.end(),
-            [](const JournalRegion& a, const JournalRegion& b) { return a.key < b.key; });
+  sort_pending_spans(writer.pending);
+  const auto& fresh = writer.pending.regions;
   std::size_t old_end = regions.size();
   std::size_t fresh_end = fresh.size();
   regions.resize(old_end + fresh_end);
@@ -96,7 +98,8 @@ void merge_new_regions(JournaledWriter& writer) {
       regions[--out] = fresh[--fresh_end];
     }
   }
-  fresh.clear();
+  clear_pending_spans(writer.pending);
+  writer.region_hint = 0;
 }
 
 void append_group_to_journal(JournaledWriter& writer) {
@@ -164,13 +167,13 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) 
 
 namespace {
 
-// The slot's bytes differ from what its part file holds: its record and its
-// write join the group. Kept out of line, so that a slot that already holds
-// its bytes costs no more than its read and compare.
+// The slot's bytes differ from now, what its part file holds: its record and
+// its write join the group. Kept out of line, so that a slot that already
+// holds its bytes costs no more than its read and compare.
 [[gnu::noinline]] void record_and_gather_write(JournaledWriter& writer, std::uint32_t part,
                                                FileHandle part_file, std::uint64_t position,
-                                               const unsigned char* bytes, std::size_t size,
-                                               std::uint64_t slot) {
+                                               const unsigned char* now, const unsigned char* bytes,
+                                               std::size_t size, std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
   PendingWrite write = {
@@ -188,16 +191,20 @@ namespace {
   }
   const std::uint64_t union_position = region_position(union_key);
   const auto union_size = static_cast<std::size_t>(union_end - union_key);
-  std::vector<unsigned char>& before = writer.before;
-  if (union_size == size) {
-    before.assign(writer.now.begin(), writer.now.begin() + static_cast<std::ptrdiff_t>(size));
-  } else if (!read_part(part_file, union_position, before, union_size)) {
-    write.failed = true;
-    writer.writes.push_back(write);
-    return;
+  const unsigned char* before = now;
+  if (union_size != size) {
+    if (!read_part(part_file, union_position, writer.before, union_size)) {
+      write.failed = true;
+      writer.writes.push_back(write);
+      return;
+    }
+    before = writer.before.data();
   }
-  std::vector<unsigned char>& originals = writer.originals;
-  originals.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(union_size));
+  const unsigned char* originals = before;
+  if (meeting.first < meeting.second) {
+    writer.originals.assign(before, before + union_size);
+    originals = writer.originals.data();
+  }
   for (std::size_t i = meeting.first; i < meeting.second; ++i) {
     JournalRegion& region = writer.regions[i];
     // A replaced region lies inside a span of the group, which was flushed above.
@@ -206,27 +213,31 @@ namespace {
       stop_run(writer, "textpatch.undo is damaged: the run stops here\n");
     }
     const std::size_t at = static_cast<std::size_t>(region.key - union_key);
-    if (!changed_by_another(writer.record, before.data() + at)) {
-      std::memcpy(originals.data() + at, writer.record.originals.data(), region.length);
+    if (!changed_by_another(writer.record, before + at)) {
+      std::memcpy(writer.originals.data() + at, writer.record.originals.data(), region.length);
     }
     writer.replaced_bytes += record_size(region.length);
     region.length = 0;
   }
-  std::vector<unsigned char>& left = writer.left;
-  left.assign(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(union_size));
-  std::memcpy(left.data() + (key - union_key), bytes, size);
+  std::uint64_t hash_left = 0;
+  if (union_size == size) {
+    hash_left = bytes_hash(bytes, size);
+  } else {
+    writer.left.assign(before, before + union_size);
+    std::memcpy(writer.left.data() + (key - union_key), bytes, size);
+    hash_left = bytes_hash(writer.left.data(), union_size);
+  }
   const RecordHeader header = {ORIGINALS,
                                writer.group + 1,
                                part,
                                union_position,
                                static_cast<std::uint32_t>(union_size),
-                               bytes_hash(left.data(), union_size),
-                               bytes_hash(before.data(), union_size)};
-  writer.new_regions.push_back(
-      {union_key, static_cast<std::uint32_t>(union_size),
-       static_cast<std::uint32_t>((writer.journal_end + writer.records.size()) / 8)});
-  append_record(writer.records, header, originals.data());
-  writer.new_spans[union_key] = union_end;
+                               hash_left,
+                               bytes_hash(before, union_size)};
+  add_pending_span(writer.pending,
+                   {union_key, static_cast<std::uint32_t>(union_size),
+                    static_cast<std::uint32_t>((writer.journal_end + writer.records.size()) / 8)});
+  append_record(writer.records, header, originals);
   writer.slot_bytes.insert(writer.slot_bytes.end(), bytes, bytes + size);
   writer.writes.push_back(write);
   if (writer.slot_bytes.size() + writer.records.size() >= GROUP_BYTES ||
@@ -235,24 +246,47 @@ namespace {
   }
 }
 
+// What the part file holds at [position, position + size): from the window,
+// read anew where it does not hold them, or else read alone; null when they
+// can't be read.
+const unsigned char* part_bytes_now(JournaledWriter& writer, FileHandle part_file,
+                                    std::uint64_t position, std::size_t size) {
+  PartWindow& window = writer.window;
+  if (part_file == window.part_file && position >= window.start && size <= window.filled &&
+      position - window.start <= window.filled - size) {
+    return window.bytes.data() + (position - window.start);
+  }
+  if (size <= WINDOW_BYTES) {
+    window.bytes.resize(WINDOW_BYTES);
+    const std::int64_t got = read_file_at(part_file, position, window.bytes.data(), WINDOW_BYTES);
+    window.part_file = part_file;
+    window.start = position;
+    window.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (window.filled >= size) {
+      return window.bytes.data();
+    }
+  }
+  return read_part(part_file, position, writer.now, size) ? writer.now.data() : nullptr;
+}
+
 }  // namespace
 
-void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
-                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
-                     std::uint64_t slot) {
+void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                         std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                         std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
-  const std::uint64_t end = key + size;
-  if (!writer.new_spans.empty() && meets_new_span(writer, key, end)) {
+  if (meets_pending_span(writer.pending, key, key + size)) {
     // The part file must hold the group's earlier writes before it is read.
     flush_journaled_writes(writer);
   }
-  if (!read_part(part_file, position, writer.now, size)) {
+  const unsigned char* now = part_bytes_now(writer, part_file, position, size);
+  if (now == nullptr) {
     writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
                              writer.output.size(), slot, true});
     return;
   }
-  if (std::memcmp(writer.now.data(), bytes, size) != 0) {
-    record_and_gather_write(writer, part, part_file, position, bytes, size, slot);
+  if (std::memcmp(now, bytes, size) != 0) {
+    record_and_gather_write(writer, part, part_file, position, now, bytes, size, slot);
   }
 }
 
@@ -279,9 +313,11 @@ void flush_journaled_writes(JournaledWriter& writer) {
     }
   }
   std::fwrite(writer.output.data() + printed, 1, writer.output.size() - printed, stdout);
+  if (!writer.writes.empty()) {
+    writer.window.filled = 0;
+  }
   merge_new_regions(writer);
   writer.records.clear();
-  writer.new_spans.clear();
   writer.slot_bytes.clear();
   writer.writes.clear();
   writer.output.clear();
@@ -293,6 +329,7 @@ bool finish_journaled_writer(JournaledWriter& writer) {
     close_file(part_file.second);
   }
   writer.part_files.clear();
+  writer.window = PartWindow();
   if (writer.journal == INVALID_FILE_HANDLE) {
     return writer.all_written;
   }

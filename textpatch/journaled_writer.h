@@ -9,11 +9,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/file_io.h"
+#include "textpatch/pending_spans.h"
 #include "textpatch/undo_journal.h"
 
 struct PendingWrite {
@@ -27,6 +29,17 @@ struct PendingWrite {
   bool failed;            // already known to fail: nothing is written
 };
 
+// Bytes of a part file read ahead of the slots that follow: most slots of a
+// base file lie close together. It holds what the part file holds, as it is
+// dropped at every group's writes, and is used only for a slot that meets no
+// write of the group being gathered.
+struct PartWindow {
+  FileHandle part_file = INVALID_FILE_HANDLE;
+  std::uint64_t start = 0;
+  std::size_t filled = 0;
+  std::vector<unsigned char> bytes;
+};
+
 struct JournaledWriter {
   FileHandle journal = INVALID_FILE_HANDLE;
   // The journal is read at the first slot that changes: a run that changes
@@ -36,6 +49,7 @@ struct JournaledWriter {
   std::uint64_t torn_bytes = 0;  // left behind the journal's whole records when it was read
   std::uint32_t group = 0;
   std::vector<JournalRegion> regions;  // on the disk, sorted, disjoint
+  std::size_t region_hint = 0;         // the upper bound found for the last slot that changed
   std::uint64_t replaced_bytes = 0;
   std::map<std::uint32_t, FileHandle> part_files;
   bool all_written = true;
@@ -43,15 +57,16 @@ struct JournaledWriter {
 
   // The group being gathered.
   std::string records;
-  std::vector<JournalRegion> new_regions;
-  std::map<std::uint64_t, std::uint64_t> new_spans;  // key to end key
+  PendingSpans pending;
   std::vector<unsigned char> slot_bytes;
   std::vector<PendingWrite> writes;
   std::string output;
   std::uint64_t last_failed_slot = 0;
 
-  // A slot's bytes as the part file holds them, and the bytes of a record's
-  // region before the write, originals and after the write.
+  PartWindow window;
+  // A slot's bytes as the part file holds them when the window can't hold
+  // them, and the bytes of a record's region before the write, originals and
+  // after the write, when the region is more than the slot.
   std::vector<unsigned char> now;
   std::vector<unsigned char> before;
   std::vector<unsigned char> originals;
@@ -74,9 +89,26 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
 // Writes size bytes at position in the part file, which journaled_part_file
 // gave. slot names the slot whose piece this is. Ends the process with -1,
 // before the write, when the journal is damaged or can't be written.
-void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
-                     std::uint64_t position, const unsigned char* bytes, std::size_t size,
-                     std::uint64_t slot);
+void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                         std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                         std::uint64_t slot);
+
+// journaled_write_any, with the commonest case of a run over slots it wrote
+// before taken here: a slot in the window, which meets no write of the group
+// and already holds its bytes, needs nothing more.
+inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
+                            std::uint64_t position, const unsigned char* bytes, std::size_t size,
+                            std::uint64_t slot) {
+  const PartWindow& window = writer.window;
+  const std::uint64_t key = region_key(part, position);
+  if (part_file == window.part_file && position >= window.start && size <= window.filled &&
+      position - window.start <= window.filled - size &&
+      !meets_pending_span(writer.pending, key, key + size) &&
+      std::memcmp(window.bytes.data() + (position - window.start), bytes, size) == 0) {
+    return;
+  }
+  journaled_write_any(writer, part, part_file, position, bytes, size, slot);
+}
 
 // Carries out what is gathered: records, their flush, the writes, the messages.
 void flush_journaled_writes(JournaledWriter& writer);

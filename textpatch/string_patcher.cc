@@ -37,25 +37,20 @@ void print_file_done(JournaledWriter& writer, const std::string& name) {
   journaled_put(writer, line, sizeof HEAD - 1 + name_size + sizeof TAIL - 1);
 }
 
-// Hands the slot of a text that fits to the writer: one made in the image at
-// once, else piece by piece as next_slot_piece gives it.
-void write_slot_journaled(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
-                          const SlotPlan& plan, std::string_view translated_text,
-                          const SlotImage& image) {
-  const std::uint64_t slot_name = ++writer.slots_handed;
-  if (plan.made_in_image) {
-    journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length,
-                    slot_name);
-    return;
-  }
-  SlotBytes slot = {translated_text, plan.slot_length};
+// Hands the slot of a text that fits, but not in the image, to the writer
+// piece by piece as next_slot_piece gives it. slot names the slot.
+[[gnu::noinline]] void write_slot_in_pieces(JournaledWriter& writer, std::uint32_t part,
+                                            FileHandle part_file, const SlotPlan& plan,
+                                            std::string_view translated_text,
+                                            const SlotImage& image, std::uint64_t slot) {
+  SlotBytes bytes = {translated_text, plan.slot_length};
   for (;;) {
-    const std::uint64_t done = slot.made;
-    const std::size_t piece = next_slot_piece(plan, slot, image);
+    const std::uint64_t done = bytes.made;
+    const std::size_t piece = next_slot_piece(plan, bytes, image);
     if (piece == 0) {
       return;
     }
-    journaled_write(writer, part, part_file, plan.position + done, image.bytes, piece, slot_name);
+    journaled_write(writer, part, part_file, plan.position + done, image.bytes, piece, slot);
   }
 }
 
@@ -123,9 +118,16 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
                         plan.string_offset, plan.slot_length, name.c_str(), part_name.c_str());
         all_written = false;
         break;
-      case SlotFate::ToWrite:
-        write_slot_journaled(writer, part, part_file, plan, translated_text, image);
+      case SlotFate::ToWrite: {
+        const std::uint64_t slot = ++writer.slots_handed;
+        if (plan.made_in_image) {
+          journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length,
+                          slot);
+        } else {
+          write_slot_in_pieces(writer, part, part_file, plan, translated_text, image, slot);
+        }
         break;
+      }
     }
   }
   close_base_file(base_file);

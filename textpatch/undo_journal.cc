@@ -252,7 +252,8 @@ void append_record(std::string& out, const RecordHeader& header, const unsigned 
   if (header.length != 0) {
     std::memcpy(record + RECORD_HEADER_SIZE, originals, header.length);
   }
-  put_u32(record + CRC_FIELD, record_crc(record, size));
+  // The checksum field is still zero, as record_crc takes it.
+  put_u32(record + CRC_FIELD, crc32(0, record, size));
 }
 
 JournalContents read_journal(FileHandle journal, bool check_every_record) {
