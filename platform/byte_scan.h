@@ -178,14 +178,14 @@ inline bool has_upper_byte(const char* begin, const char* end) {
   const auto load = [](const char* at) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
   };
-  __m128i any = load(end - STEP);
-  const char* at = begin;
-  for (; end - at >= 4 * STEP; at += 4 * STEP) {
-    any = _mm_or_si128(any, _mm_or_si128(_mm_or_si128(load(at), load(at + STEP)),
-                                         _mm_or_si128(load(at + 2 * STEP), load(at + 3 * STEP))));
-  }
-  for (; end - at > STEP; at += STEP) {
-    any = _mm_or_si128(any, load(at));
+  // The first and last steps, which overlap, take a text of up to two steps;
+  // the second and last but one, up to four; the steps between them the rest.
+  __m128i any = _mm_or_si128(load(begin), load(end - STEP));
+  if (end - begin > 2 * STEP) {
+    any = _mm_or_si128(any, _mm_or_si128(load(begin + STEP), load(end - 2 * STEP)));
+    for (const char* at = begin + 2 * STEP; end - at > 2 * STEP; at += STEP) {
+      any = _mm_or_si128(any, load(at));
+    }
   }
   return _mm_movemask_epi8(any) != 0;
 }

@@ -252,9 +252,9 @@ namespace {
 const unsigned char* part_bytes_now(JournaledWriter& writer, FileHandle part_file,
                                     std::uint64_t position, std::size_t size) {
   PartWindow& window = writer.window;
-  if (part_file == window.part_file && position >= window.start && size <= window.filled &&
-      position - window.start <= window.filled - size) {
-    return window.bytes.data() + (position - window.start);
+  const unsigned char* in_window = bytes_in_window(window, part_file, position, size);
+  if (in_window != nullptr) {
+    return in_window;
   }
   if (size <= WINDOW_BYTES) {
     window.bytes.resize(WINDOW_BYTES);

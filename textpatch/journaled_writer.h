@@ -40,6 +40,18 @@ struct PartWindow {
   std::vector<unsigned char> bytes;
 };
 
+// The window's bytes at [position, position + size) of the part file, or null
+// when it does not hold them all.
+inline const unsigned char* bytes_in_window(const PartWindow& window, FileHandle part_file,
+                                            std::uint64_t position, std::size_t size) {
+  // A position before the window's start wraps around to far past its end.
+  if (part_file != window.part_file || size > window.filled ||
+      position - window.start > window.filled - size) {
+    return nullptr;
+  }
+  return window.bytes.data() + (position - window.start);
+}
+
 struct JournaledWriter {
   FileHandle journal = INVALID_FILE_HANDLE;
   // The journal is read at the first slot that changes: a run that changes
@@ -99,12 +111,12 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
 inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                             std::uint64_t position, const unsigned char* bytes, std::size_t size,
                             std::uint64_t slot) {
-  const PartWindow& window = writer.window;
-  const std::uint64_t key = region_key(part, position);
-  if (part_file == window.part_file && position >= window.start && size <= window.filled &&
-      position - window.start <= window.filled - size &&
-      !meets_pending_span(writer.pending, key, key + size) &&
-      std::memcmp(window.bytes.data() + (position - window.start), bytes, size) == 0) {
+  const unsigned char* now = bytes_in_window(writer.window, part_file, position, size);
+  if (now != nullptr &&
+      (writer.pending.regions.empty() ||
+       !meets_pending_span(writer.pending, region_key(part, position),
+                           region_key(part, position) + size)) &&
+      std::memcmp(now, bytes, size) == 0) {
     return;
   }
   journaled_write_any(writer, part, part_file, position, bytes, size, slot);

@@ -70,10 +70,9 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
   }
   const auto sector = static_cast<std::uint32_t>(first_sector);
   const std::uint32_t part = part_of_sector(sector);
-  const std::string part_name = part_file_name(part);
   const FileHandle part_file = journaled_part_file(writer, part);
   if (part_file == INVALID_FILE_HANDLE) {
-    journaled_print(writer, "Can't create file %s\n", part_name.c_str());
+    journaled_print(writer, "Can't create file %s\n", part_file_name(part).c_str());
     flush_journaled_writes(writer);
     standard_output_lost("textpatch");
     std::exit(-1);
@@ -115,7 +114,8 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
         break;
       case SlotFate::Outside:
         journaled_print(writer, "Slot %08X %08X of base file %s lies outside file %s\n",
-                        plan.string_offset, plan.slot_length, name.c_str(), part_name.c_str());
+                        plan.string_offset, plan.slot_length, name.c_str(),
+                        part_file_name(part).c_str());
         all_written = false;
         break;
       case SlotFate::ToWrite: {
