@@ -8,6 +8,7 @@
 #include "platform/text_file.h"
 
 CharTable char_table;
+bool char_table_changes_ascii = false;
 
 namespace {
 
@@ -22,10 +23,6 @@ constexpr std::array<unsigned char, 256> unchanged_bytes() {
 // What each byte value becomes, worked out from the rows once per load; the
 // empty rows of the start change nothing.
 std::array<unsigned char, 256> remapped_byte = unchanged_bytes();
-// Whether the table changes a byte below 0x80. Tables that convert only the
-// upper half, as code-page tables do, let a text without upper bytes pass
-// after one test.
-bool changes_ascii = false;
 
 void derive_remapped_bytes() {
   for (int value = 0; value < 256; ++value) {
@@ -36,17 +33,10 @@ void derive_remapped_bytes() {
             ? static_cast<unsigned char>(char_table.replacement[found - char_table.lookup])
             : static_cast<unsigned char>(value);
   }
-  changes_ascii = false;
+  char_table_changes_ascii = false;
   for (int value = 0; value < 0x80; ++value) {
-    changes_ascii = changes_ascii || remapped_byte[static_cast<std::size_t>(value)] != value;
-  }
-}
-
-// Kept out of line: the test that mostly passes it over stays small where it
-// is inlined.
-[[gnu::noinline]] void remap_each_byte(char* text, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    text[i] = static_cast<char>(remapped_byte[static_cast<unsigned char>(text[i])]);
+    char_table_changes_ascii =
+        char_table_changes_ascii || remapped_byte[static_cast<std::size_t>(value)] != value;
   }
 }
 
@@ -96,10 +86,10 @@ void remap_text(std::string& text) {
   remap_bytes(text.data(), text.size());
 }
 
-void remap_bytes(char* text, std::size_t size) {
-  // Unless ASCII changes, only bytes from 0x80 up do: an ASCII text is passed
-  // over quickly, and a translation that has one mostly has many.
-  if (changes_ascii || has_upper_byte(text, text + size)) {
-    remap_each_byte(text, size);
+// Out of line: the test before it, inlined where texts are read, mostly
+// passes a text over.
+void remap_each_byte(char* text, std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    text[i] = static_cast<char>(remapped_byte[static_cast<unsigned char>(text[i])]);
   }
 }

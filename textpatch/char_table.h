@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_scan.h"
+
 // The table file that a run reads, in the working folder.
 constexpr char CHAR_TABLE_FILE_NAME[] = "pltab.txt";
 
@@ -38,6 +40,17 @@ bool char_table_converts(unsigned char byte);
 // Replaces each byte of text found in the lookup row by the replacement row's
 // byte at the same position; the first position found decides.
 void remap_text(std::string& text);
-void remap_bytes(char* text, std::size_t size);
+
+// Whether the table changes a byte below 0x80. Unless it does, only bytes from
+// 0x80 up change: an ASCII text is passed over after one test, and a
+// translation that has one such byte mostly has many.
+extern bool char_table_changes_ascii;
+void remap_each_byte(char* text, std::size_t size);
+
+inline void remap_bytes(char* text, std::size_t size) {
+  if (char_table_changes_ascii || has_upper_byte(text, text + size)) {
+    remap_each_byte(text, size);
+  }
+}
 
 #endif  // TEXTPATCH_CHAR_TABLE_H_

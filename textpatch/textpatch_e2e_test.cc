@@ -157,6 +157,14 @@ std::vector<RunCase> run_cases() {
         {"bigfile.000", 4096 + 0x2FFC, bytes({0x30, 0x0D, 'e', 0x0D})}},
        -1,
        "abc\nabc\n"},
+      {"a slot written over again in one run holds the last text, also when that is the "
+       "first one again",
+       {{BASE_0, record("abc", "10 8") + record("xyz", "10 8") + record("abc", "10 8") +
+                     record("de", "20 8") + record("fgh", "20 8")}},
+       {},
+       {{"bigfile.000", 2048 + 0x10, slot("abc", 8)}, {"bigfile.000", 2048 + 0x20, slot("fgh", 8)}},
+       0,
+       "abc\nabc\n"},
       {"an index past the directory",
        {{"r\\00000020.bse", record("x", "00000000 00000010")}, {BASE_0, record("y", "0 4")}},
        {{"r\\00000020.bse", "No dir entry for base file r\\00000020.bse\n"}},
@@ -763,6 +771,20 @@ TEST(TextpatchUndo, ASlotChangedBeforeARunIsNewGround) {
   EXPECT_EQ(undo.exit_code, 0) << undo.output;
   archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, "FOREIGN!"}},
                             "what the slot held before the run is its original");
+}
+
+TEST(TextpatchUndo, ASlotWrittenOverAndBackAcrossGroupsHoldsTheLastText) {
+  Archive archive;
+  run_with(archive, {{BASE_0, record("abc", "10 8")}}, "first run");
+  // The overdraft makes the slot's first write go out before its second.
+  run_with(
+      archive,
+      {{BASE_0, record("xyz", "10 8") + record("way too long", "40 6") + record("abc", "10 8")}},
+      "second run",
+      {{BASE_0, "Overdraft!!! by 9\nway too long\nr\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}});
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "second run");
+  ASSERT_EQ(run_undo(archive).exit_code, 0);
+  archive.expect_parts_hold({}, "undo");
 }
 
 TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
