@@ -110,8 +110,14 @@ for program in textpatch textcheck blockput; do
   [ -x "$work/linux/$program" ] || fail "$program in the Linux package is not executable"
   file -b "$work/linux/$program" | grep -q "^ELF 64-bit LSB .* x86-64" ||
     fail "$program in the Linux package is $(file -b "$work/linux/$program")"
+  for library in $(readelf -d "$work/linux/$program" | sed -n 's/.*Shared library: \[\(.*\)\]/\1/p'); do
+    case $library in
+      libc.so.6 | ld-linux-x86-64.so.2) ;;
+      *) fail "$program in the Linux package needs $library" ;;
+    esac
+  done
 done
-echo "PE32 and PE32+ console programs with version $version, only Windows DLLs; ELF x86-64"
+echo "PE32 and PE32+ console programs with version $version, only Windows DLLs; ELF x86-64 needing only the C library"
 
 # The 32-bit programs are for any i686, which may have no MMX or SSE.
 for program in textpatch textcheck blockput; do
