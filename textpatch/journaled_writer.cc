@@ -234,6 +234,12 @@ namespace {
                                static_cast<std::uint32_t>(union_size),
                                hash_left,
                                bytes_hash(before, union_size)};
+  const PartWindow& window = writer.window;
+  const std::uint64_t window_key = region_key(window.part, window.start);
+  if (window.part_file == part_file && union_key < window_key + window.filled &&
+      union_end > window_key) {
+    writer.window.unwritten_part_file = INVALID_FILE_HANDLE;
+  }
   add_pending_span(writer.pending,
                    {union_key, static_cast<std::uint32_t>(union_size),
                     static_cast<std::uint32_t>((writer.journal_end + writer.records.size()) / 8)});
@@ -249,19 +255,24 @@ namespace {
 // What the part file holds at [position, position + size): from the window,
 // read anew where it does not hold them, or else read alone; null when they
 // can't be read.
-const unsigned char* part_bytes_now(JournaledWriter& writer, FileHandle part_file,
-                                    std::uint64_t position, std::size_t size) {
+const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
+                                    FileHandle part_file, std::uint64_t position,
+                                    std::size_t size) {
   PartWindow& window = writer.window;
-  const unsigned char* in_window = bytes_in_window(window, part_file, position, size);
-  if (in_window != nullptr) {
-    return in_window;
+  if (window_holds(window, window.part_file, part_file, position, size)) {
+    return window.bytes.data() + (position - window.start);
   }
   if (size <= WINDOW_BYTES) {
     window.bytes.resize(WINDOW_BYTES);
     const std::int64_t got = read_file_at(part_file, position, window.bytes.data(), WINDOW_BYTES);
+    window.part = part;
     window.part_file = part_file;
     window.start = position;
     window.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const std::uint64_t key = region_key(part, position);
+    window.unwritten_part_file = meets_pending_span(writer.pending, key, key + window.filled)
+                                     ? INVALID_FILE_HANDLE
+                                     : part_file;
     if (window.filled >= size) {
       return window.bytes.data();
     }
@@ -274,12 +285,15 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, FileHandle part_fil
 void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                          std::uint64_t position, const unsigned char* bytes, std::size_t size,
                          std::uint64_t slot) {
+  if (slot == 0) {
+    slot = ++writer.slots_named;
+  }
   const std::uint64_t key = region_key(part, position);
   if (meets_pending_span(writer.pending, key, key + size)) {
     // The part file must hold the group's earlier writes before it is read.
     flush_journaled_writes(writer);
   }
-  const unsigned char* now = part_bytes_now(writer, part_file, position, size);
+  const unsigned char* now = part_bytes_now(writer, part, part_file, position, size);
   if (now == nullptr) {
     writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
                              writer.output.size(), slot, true});

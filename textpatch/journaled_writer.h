@@ -31,25 +31,26 @@ struct PendingWrite {
 
 // Bytes of a part file read ahead of the slots that follow: most slots of a
 // base file lie close together. It holds what the part file holds, as it is
-// dropped at every group's writes, and is used only for a slot that meets no
-// write of the group being gathered.
+// dropped at every group's writes.
 struct PartWindow {
+  std::uint32_t part = 0;
   FileHandle part_file = INVALID_FILE_HANDLE;
+  // part_file while no write of the group being gathered lies in the window:
+  // the window then also holds what each of its slots holds before its own
+  // write. INVALID_FILE_HANDLE otherwise.
+  FileHandle unwritten_part_file = INVALID_FILE_HANDLE;
   std::uint64_t start = 0;
   std::size_t filled = 0;
   std::vector<unsigned char> bytes;
 };
 
-// The window's bytes at [position, position + size) of the part file, or null
-// when it does not hold them all.
-inline const unsigned char* bytes_in_window(const PartWindow& window, FileHandle part_file,
-                                            std::uint64_t position, std::size_t size) {
+// Whether the window holds [position, position + size) of the part file, at
+// window.bytes.data() + (position - window.start).
+inline bool window_holds(const PartWindow& window, FileHandle window_part_file,
+                         FileHandle part_file, std::uint64_t position, std::size_t size) {
   // A position before the window's start wraps around to far past its end.
-  if (part_file != window.part_file || size > window.filled ||
-      position - window.start > window.filled - size) {
-    return nullptr;
-  }
-  return window.bytes.data() + (position - window.start);
+  return part_file == window_part_file && size <= window.filled &&
+         position - window.start <= window.filled - size;
 }
 
 struct JournaledWriter {
@@ -65,7 +66,7 @@ struct JournaledWriter {
   std::uint64_t replaced_bytes = 0;
   std::map<std::uint32_t, FileHandle> part_files;
   bool all_written = true;
-  std::uint64_t slots_handed = 0;  // names each slot for journaled_write
+  std::uint64_t slots_named = 0;  // names each slot that reaches journaled_write_any
 
   // The group being gathered.
   std::string records;
@@ -99,24 +100,22 @@ void journaled_print(JournaledWriter& writer, const char* format, ...);
 void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
 
 // Writes size bytes at position in the part file, which journaled_part_file
-// gave. slot names the slot whose piece this is. Ends the process with -1,
-// before the write, when the journal is damaged or can't be written.
+// gave. slot names the slot whose piece this is, 0 for a slot of one piece.
+// Ends the process with -1, before the write, when the journal is damaged or
+// can't be written.
 void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                          std::uint64_t position, const unsigned char* bytes, std::size_t size,
                          std::uint64_t slot);
 
 // journaled_write_any, with the commonest case of a run over slots it wrote
-// before taken here: a slot in the window, which meets no write of the group
-// and already holds its bytes, needs nothing more.
+// before taken here: a slot in the window, where no write of the group lies,
+// that already holds its bytes needs nothing more.
 inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                             std::uint64_t position, const unsigned char* bytes, std::size_t size,
                             std::uint64_t slot) {
-  const unsigned char* now = bytes_in_window(writer.window, part_file, position, size);
-  if (now != nullptr &&
-      (writer.pending.regions.empty() ||
-       !meets_pending_span(writer.pending, region_key(part, position),
-                           region_key(part, position) + size)) &&
-      std::memcmp(now, bytes, size) == 0) {
+  const PartWindow& window = writer.window;
+  if (window_holds(window, window.unwritten_part_file, part_file, position, size) &&
+      std::memcmp(window.bytes.data() + (position - window.start), bytes, size) == 0) {
     return;
   }
   journaled_write_any(writer, part, part_file, position, bytes, size, slot);

@@ -118,16 +118,14 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
                         part_file_name(part).c_str());
         all_written = false;
         break;
-      case SlotFate::ToWrite: {
-        const std::uint64_t slot = ++writer.slots_handed;
+      case SlotFate::ToWrite:
         if (plan.made_in_image) {
-          journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length,
-                          slot);
+          journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length, 0);
         } else {
-          write_slot_in_pieces(writer, part, part_file, plan, translated_text, image, slot);
+          write_slot_in_pieces(writer, part, part_file, plan, translated_text, image,
+                               ++writer.slots_named);
         }
         break;
-      }
     }
   }
   close_base_file(base_file);

@@ -773,18 +773,32 @@ TEST(TextpatchUndo, ASlotChangedBeforeARunIsNewGround) {
                             "what the slot held before the run is its original");
 }
 
-TEST(TextpatchUndo, ASlotWrittenOverAndBackAcrossGroupsHoldsTheLastText) {
-  Archive archive;
-  run_with(archive, {{BASE_0, record("abc", "10 8")}}, "first run");
-  // The overdraft makes the slot's first write go out before its second.
-  run_with(
-      archive,
-      {{BASE_0, record("xyz", "10 8") + record("way too long", "40 6") + record("abc", "10 8")}},
-      "second run",
-      {{BASE_0, "Overdraft!!! by 9\nway too long\nr\\00000000.bse\nFile r\\00000000.bse\t Ok\n"}});
-  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "second run");
-  ASSERT_EQ(run_undo(archive).exit_code, 0);
-  archive.expect_parts_hold({}, "undo");
+// A run over a slot that holds its text from an earlier run writes another
+// text there, then the first one again: the slot holds the first text.
+TEST(TextpatchUndo, ASlotWrittenOverAndBackHoldsTheLastText) {
+  const std::string before = record("q", "20 8");
+  const std::string first = record("abc", "30 8");
+  const std::string other = record("xyz", "30 8");
+  const struct {
+    const char* what;
+    std::string between;
+    std::string report;
+  } cases[] = {
+      {"an overdraft sends the other text out before the first comes back",
+       record("way too long", "40 6"), "Overdraft!!! by 9\nway too long\nr\\00000000.bse\n"},
+      {"a slot before it, which holds its text, comes between", before, ""},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    run_with(archive, {{BASE_0, before + first}}, "first run");
+    run_with(archive, {{BASE_0, other + c.between + first}}, c.what,
+             {{BASE_0, c.report + "File r\\00000000.bse\t Ok\n"}});
+    archive.expect_parts_hold(
+        {{"bigfile.000", 2048 + 0x20, slot("q", 8)}, {"bigfile.000", 2048 + 0x30, slot("abc", 8)}},
+        c.what);
+    ASSERT_EQ(run_undo(archive).exit_code, 0) << c.what;
+    archive.expect_parts_hold({}, c.what);
+  }
 }
 
 TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
