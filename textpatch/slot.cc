@@ -443,23 +443,3 @@ std::size_t next_slot_piece(const SlotPlan& plan, SlotBytes& slot, const SlotIma
   }
   return make_slot_bytes(slot, image.bytes, image.size);
 }
-
-bool write_slot(FileHandle part_file, const SlotPlan& plan, std::string_view translated_text,
-                const SlotImage& image) {
-  if (plan.made_in_image) {
-    return write_file_at(part_file, plan.position, image.bytes, plan.slot_length) ==
-           static_cast<std::int64_t>(plan.slot_length);
-  }
-  SlotBytes slot = {translated_text, plan.slot_length};
-  for (;;) {
-    const std::uint64_t done = slot.made;
-    const std::size_t piece = next_slot_piece(plan, slot, image);
-    if (piece == 0) {
-      return true;
-    }
-    if (write_file_at(part_file, plan.position + done, image.bytes, piece) !=
-        static_cast<std::int64_t>(piece)) {
-      return false;
-    }
-  }
-}

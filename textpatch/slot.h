@@ -104,10 +104,4 @@ std::size_t make_slot_bytes(SlotBytes& slot, unsigned char* out, std::size_t roo
 // whole slot is given.
 std::size_t next_slot_piece(const SlotPlan& plan, SlotBytes& slot, const SlotImage& image);
 
-// Writes the slot of a text that fits: one made in the image in one call, at
-// less cost than asking next_slot_piece twice, else piece by piece as
-// next_slot_piece gives it. Gives false when the slot could not be written whole.
-bool write_slot(FileHandle part_file, const SlotPlan& plan, std::string_view translated_text,
-                const SlotImage& image);
-
 #endif  // TEXTPATCH_SLOT_H_

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "fuzz/plain_slot.h"
-#include "testing/test_folder.h"
 #include "textpatch/archive_directory.h"
 
 namespace {
@@ -281,12 +280,10 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
 
 }  // namespace
 
-TEST(WriteSlot, WritesTheTextAndZeroFillOfAnyLength) {
+TEST(SlotPieces, GiveTheTextAndZeroFillOfAnyLength) {
   const PartFileRoom room = {1, 0x30000, 0};
-  TestFolder folder;
-  const std::string path = folder.file("part");
-  // A text that runs over a piece of the write: its escapes and its closing
-  // 0x0D fall on either side of the piece's end.
+  // A text that runs over a piece: its escapes and its closing 0x0D fall on
+  // either side of the piece's end.
   const std::string long_text = std::string(0xFFFC, 'x') + "{41}{42}y";
   const struct {
     std::string text;
@@ -295,33 +292,23 @@ TEST(WriteSlot, WritesTheTextAndZeroFillOfAnyLength) {
                {"hi", 0x25003},     {long_text, 0x10005}, {long_text, 0x10006},
                {long_text, 0x25003}};
   for (const auto& c : cases) {
-    write_file_bytes(path, std::string(0x30000, '\xAA'));
-    const FileHandle part = open_existing_file(path, FileAccess::ReadWrite);
-    ASSERT_NE(part, INVALID_FILE_HANDLE);
-    // Written from the image where the slot fits in it, else in pieces.
+    // Made in the image where the slot fits in it, else in pieces.
     std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
     const SlotImage image = {image_bytes.data(), image_bytes.size()};
     const SlotPlan plan = plan_slot(c.text, string_id(3, c.slot_length), room, image);
     ASSERT_EQ(plan.fate, SlotFate::ToWrite);
     EXPECT_EQ(plan.made_in_image, c.slot_length <= SLOT_IMAGE_SIZE);
-    EXPECT_TRUE(write_slot(part, plan, c.text, image)) << c.slot_length;
-    close_file(part);
-    std::string head = "\x30\x0D" + c.text + "\x0D";
-    if (c.text.size() > 2) {
-      head = "\x30\x0D" + std::string(0xFFFC, 'x') + "ABy\x0D";
+    std::string made;
+    SlotBytes slot = {c.text, plan.slot_length};
+    while (const std::size_t piece = next_slot_piece(plan, slot, image)) {
+      EXPECT_LE(piece, SLOT_IMAGE_SIZE);
+      made.append(reinterpret_cast<const char*>(image.bytes), piece);
     }
-    std::string expected(0x30000, '\xAA');
-    expected.replace(3, c.slot_length, std::string(c.slot_length, '\0'));
-    expected.replace(3, head.size(), head);
-    EXPECT_EQ(read_file_bytes(path), expected) << c.slot_length;
+    std::string expected = "\x30\x0D" + c.text + "\x0D";
+    if (c.text.size() > 2) {
+      expected = "\x30\x0D" + std::string(0xFFFC, 'x') + "ABy\x0D";
+    }
+    expected.resize(c.slot_length, '\0');
+    EXPECT_EQ(made, expected) << c.slot_length;
   }
-  const FileHandle read_only = open_existing_file(path, FileAccess::Read);
-  ASSERT_NE(read_only, INVALID_FILE_HANDLE);
-  std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
-  const SlotImage image = {image_bytes.data(), image_bytes.size()};
-  for (const std::uint32_t slot_length : {4u, 0x20000u}) {
-    const SlotPlan plan = plan_slot("", string_id(0, slot_length), room, image);
-    EXPECT_FALSE(write_slot(read_only, plan, "", image)) << "a refused write is reported";
-  }
-  close_file(read_only);
 }
