@@ -241,6 +241,21 @@ TEST_F(BlockputRun, ReportsMessagesThatCouldNotBeWritten) {
   }
 }
 
+TEST_F(BlockputRun, AClosedPipeAsStandardOutputLosesOnlyTheMessage) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs a Unix shell and pipes";
+  }
+  write("mother", MOTHER);
+  write("inserted", INSERTED);
+  const ProgramResult result =
+      run_program("/bin/sh",
+                  {"-c", "(sleep 0.5; \"$0\" \"$@\"; echo \"exit $?\" >&2) | (exec <&-; sleep 2)",
+                   BLOCKPUT, "mother", "inserted", "zz"},
+                  folder_.path());
+  EXPECT_EQ(result.errors, "blockput: can't write to standard output\nexit 255\n");
+  EXPECT_TRUE(mother_after() == MOTHER);
+}
+
 TEST_F(BlockputRun, EmptyInsertedFileWritesNothing) {
   write("mother", MOTHER);
   write("inserted", "");

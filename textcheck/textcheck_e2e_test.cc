@@ -756,4 +756,17 @@ TEST(TextcheckRun, LostStandardOutputCanNotCheck) {
   EXPECT_EQ(result.exit_code, 2);
 }
 
+TEST(TextcheckRun, AClosedPipeAsStandardOutputCanNotCheck) {
+  if (!has_unix_devices()) {
+    GTEST_SKIP() << "needs a Unix shell and pipes";
+  }
+  Archive archive;
+  archive.add_base_files({{BASE_0, record("abc", "10 8")}});
+  const ProgramResult result = run_program(
+      "/bin/sh",
+      {"-c", "(sleep 0.5; \"$0\"; echo \"exit $?\" >&2) | (exec <&-; sleep 2)", TEXTCHECK},
+      archive.folder().path());
+  EXPECT_EQ(result.errors, "textcheck: can't write to standard output\nexit 2\n");
+}
+
 }  // namespace
