@@ -227,6 +227,21 @@ FileHandle open_part_file_as_run_does(const std::string& part_name) {
   return open_existing_file(part_name, FileAccess::Read);
 }
 
+// Reads the base file's next record and plans its slot as a run does, the
+// translation converted through the character table into text; false for a
+// record that the end of the file cuts off.
+bool plan_next_record(RecordReader& reader, BaseFile& base_file, BaseFileRecord& record,
+                      std::string& text, const PartFileRoom& room, const SlotImage& image,
+                      SlotPlan& plan) {
+  if (!read_record(reader, base_file, record, false)) {
+    return false;
+  }
+  text.assign(record.translated_text);
+  remap_text(text);
+  plan = plan_slot(text, record.string_id_line, room, image);
+  return true;
+}
+
 void check_base_file(Check& check, const std::string& name) {
   std::uint32_t index = 0;
   read_base_file_index(name, index);
@@ -275,9 +290,10 @@ void check_base_file(Check& check, const std::string& name) {
   std::string text;
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   BaseFileRecord record;
+  SlotPlan plan;
   bool stopped = false;
   while (!base_file_ended(base_file)) {
-    if (!read_record(check.reader, base_file, record, false)) {
+    if (!plan_next_record(check.reader, base_file, record, text, room, image, plan)) {
       if (record.translation_line_number != 0) {
         report_problem(Severity::Warning, path, record.translation_line_number,
                        "the record is cut off by the end of the file (no %s line): textpatch "
@@ -294,9 +310,6 @@ void check_base_file(Check& check, const std::string& name) {
     const std::string_view string_id_line = record.string_id_line;
     const std::int32_t text_line = record.translation_line_number;
     const std::int32_t id_line = numbers_line(record.string_id_line_number, string_id_line);
-    text.assign(raw_text);
-    remap_text(text);
-    const SlotPlan plan = plan_slot(text, string_id_line, room, image);
     if (plan.fate == SlotFate::BadStringId) {
       report_problem(
           Severity::Error, path, id_line,
@@ -418,10 +431,9 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   std::string text;
   BaseFileRecord record;
-  while (!base_file_ended(base_file) && read_record(reader, base_file, record, false)) {
-    text.assign(record.translated_text);
-    remap_text(text);
-    const SlotPlan plan = plan_slot(text, record.string_id_line, room, image);
+  SlotPlan plan;
+  while (!base_file_ended(base_file) &&
+         plan_next_record(reader, base_file, record, text, room, image, plan)) {
     if (plan.fate == SlotFate::BadStringId) {
       break;
     }
