@@ -128,6 +128,24 @@ class OpenSlots {
   std::vector<Place> greatest_end_;
 };
 
+// Whether two slots share a byte: with the slots taken by their start, one
+// that starts before the furthest end of those before it in its part file.
+bool any_slots_overlap(const std::vector<LedgerSlot>& slots) {
+  std::vector<std::uint32_t> by_start(slots.size());
+  std::iota(by_start.begin(), by_start.end(), 0u);
+  std::sort(by_start.begin(), by_start.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return start_of(slots[a]) < start_of(slots[b]);
+  });
+  Place furthest_end = {0, 0};
+  for (const std::uint32_t i : by_start) {
+    if (start_of(slots[i]) < furthest_end) {
+      return true;
+    }
+    furthest_end = std::max(furthest_end, end_of(slots[i]));
+  }
+  return false;
+}
+
 }  // namespace
 
 std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot) {
@@ -137,6 +155,10 @@ std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot) {
 
 std::vector<SlotOverlaps> find_overlaps(const SlotLedger& ledger) {
   const std::vector<LedgerSlot>& slots = ledger.slots;
+  // Most translations place no two slots on the same bytes.
+  if (!any_slots_overlap(slots)) {
+    return {};
+  }
   std::vector<Place> starts;
   std::vector<Place> ends;
   for (const LedgerSlot& slot : slots) {
