@@ -1,6 +1,5 @@
 #include "textcheck/slot_holds.h"
 
-#include <cstdio>
 #include <limits>
 
 #include "textpatch/char_table.h"
@@ -9,6 +8,14 @@
 namespace {
 
 constexpr std::size_t SHOWN_CHARACTERS = 24;
+
+// Appends the byte as two upper-case hexadecimal digits, as "%02X" does.
+void append_hex(std::string& out, char c) {
+  static constexpr char DIGITS[] = "0123456789ABCDEF";
+  const auto byte = static_cast<unsigned char>(c);
+  out += DIGITS[byte >> 4];
+  out += DIGITS[byte & 0x0F];
+}
 
 }  // namespace
 
@@ -66,15 +73,17 @@ SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_
 std::string shown_as_written(std::string_view bytes) {
   std::string shown;
   for (const char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
-    char written[8] = {c, '\0'};
-    if (byte < 0x20 || c == '{') {
-      std::snprintf(written, sizeof written, "{%02X}", byte);
-    }
-    if (shown.size() + std::char_traits<char>::length(written) > SHOWN_CHARACTERS) {
+    const bool escaped = static_cast<unsigned char>(c) < 0x20 || c == '{';
+    if (shown.size() + (escaped ? 4 : 1) > SHOWN_CHARACTERS) {
       return shown + "...";
     }
-    shown += written;
+    if (escaped) {
+      shown += '{';
+      append_hex(shown, c);
+      shown += '}';
+    } else {
+      shown += c;
+    }
   }
   return shown;
 }
@@ -82,9 +91,10 @@ std::string shown_as_written(std::string_view bytes) {
 std::string first_bytes_in_hex(std::string_view bytes) {
   std::string hex;
   for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) {
-    char digits[4];
-    std::snprintf(digits, sizeof digits, "%02X", static_cast<unsigned char>(bytes[i]));
-    hex += (i == 0 ? "" : " ") + std::string(digits);
+    if (i != 0) {
+      hex += ' ';
+    }
+    append_hex(hex, bytes[i]);
   }
   return hex;
 }
