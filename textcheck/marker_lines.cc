@@ -72,7 +72,7 @@ std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
     scan.section = next_section;
     return "";
   }
-  const std::string fate = SECTION_FATES[section];
+  const char* const fate = SECTION_FATES[section];
   if (section == 0 && begins_with(line, RECORD_MARKERS[2])) {
     return "a [String_ID] line in an English text: the record's [RusText] line is missing or "
            "misspelt, so textpatch takes the whole record as English text and drops it";
