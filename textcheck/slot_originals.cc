@@ -1,6 +1,7 @@
 #include "textcheck/slot_originals.h"
 
 #include <algorithm>
+#include <cstring>
 
 void open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
   originals.journal = open_file_for_reading(journal_path);
@@ -37,33 +38,20 @@ std::string originals_at(const SlotOriginals& originals, FileHandle part_file, s
   if (originals.contents.state != JournalState::Read) {
     return bytes;
   }
-  // The regions are disjoint and sorted: the one before the slot's start may
-  // reach into it, the later ones up to the slot's end begin inside it.
   const std::vector<JournalRegion>& regions = originals.contents.regions;
-  const std::uint64_t slot_key = region_key(part, position);
-  auto region =
-      std::upper_bound(regions.begin(), regions.end(), slot_key,
-                       [](std::uint64_t key, const JournalRegion& r) { return key < r.key; });
-  if (region != regions.begin()) {
-    --region;
-  }
   const std::uint64_t slot_end = position + bytes.size();
-  for (; region != regions.end() && region->key < region_key(part, slot_end); ++region) {
-    const std::uint64_t start = region_position(region->key);
-    if (region_part(region->key) != part || region->length == 0 ||
-        start + region->length <= position) {
+  const RegionRange meeting = regions_meeting(
+      regions.data(), regions.size(), region_key(part, position), region_key(part, slot_end));
+  JournalRecord record;
+  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
+    if (!read_record_at(originals.journal, regions[i], record)) {
       continue;
     }
-    JournalRecord record;
-    if (!read_record_at(originals.journal, *region, record)) {
-      continue;
-    }
+    const std::uint64_t start = region_position(regions[i].key);
     const std::uint64_t from = std::max(start, position);
     const std::uint64_t to = std::min(start + record.originals.size(), slot_end);
-    for (std::uint64_t at = from; at < to; ++at) {
-      bytes[static_cast<std::size_t>(at - position)] =
-          static_cast<char>(record.originals[static_cast<std::size_t>(at - start)]);
-    }
+    std::memcpy(&bytes[static_cast<std::size_t>(from - position)],
+                record.originals.data() + (from - start), static_cast<std::size_t>(to - from));
   }
   return bytes;
 }

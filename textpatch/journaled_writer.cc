@@ -27,33 +27,6 @@ constexpr std::size_t WINDOW_BYTES = 16 << 10;
   std::exit(-1);
 }
 
-// The regions on the disk that meet [key, end); they are disjoint and sorted.
-std::pair<std::size_t, std::size_t> meeting_regions(JournaledWriter& writer, std::uint64_t key,
-                                                    std::uint64_t end) {
-  const std::vector<JournalRegion>& regions = writer.regions;
-  // The first region whose key is above key; slots mostly follow each other,
-  // so the one found for the last slot is tried first.
-  std::size_t first = writer.region_hint;
-  if (first > regions.size() || (first > 0 && regions[first - 1].key > key) ||
-      (first < regions.size() && regions[first].key <= key)) {
-    first =
-        static_cast<std::size_t>(std::upper_bound(regions.begin(), regions.end(), key,
-                                                  [](std::uint64_t k, const JournalRegion& region) {
-                                                    return k < region.key;
-                                                  }) -
-                                 regions.begin());
-  }
-  writer.region_hint = first;
-  if (first > 0 && regions[first - 1].key + regions[first - 1].length > key) {
-    --first;
-  }
-  std::size_t last = first;
-  while (last < regions.size() && regions[last].key < end) {
-    ++last;
-  }
-  return {first, last};
-}
-
 bool read_part(FileHandle part_file, std::uint64_t position, std::vector<unsigned char>& out,
                std::size_t size) {
   if (out.size() < size) {
@@ -181,12 +154,14 @@ namespace {
 
   read_journal_once(writer);
   // The record covers the slot and every region it meets: their originals stay.
-  const auto meeting = meeting_regions(writer, key, end);
+  // Slots mostly follow each other: the search starts where the last one's ended.
+  const RegionRange meeting =
+      regions_meeting(writer.regions.data(), writer.regions.size(), key, end, &writer.region_hint);
   std::uint64_t union_key = key;
   std::uint64_t union_end = end;
-  if (meeting.first < meeting.second) {
+  if (meeting.first < meeting.last) {
     union_key = std::min(union_key, writer.regions[meeting.first].key);
-    const JournalRegion& last = writer.regions[meeting.second - 1];
+    const JournalRegion& last = writer.regions[meeting.last - 1];
     union_end = std::max(union_end, last.key + last.length);
   }
   const std::uint64_t union_position = region_position(union_key);
@@ -201,11 +176,11 @@ namespace {
     before = writer.before.data();
   }
   const unsigned char* originals = before;
-  if (meeting.first < meeting.second) {
+  if (meeting.first < meeting.last) {
     writer.originals.assign(before, before + union_size);
     originals = writer.originals.data();
   }
-  for (std::size_t i = meeting.first; i < meeting.second; ++i) {
+  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
     JournalRegion& region = writer.regions[i];
     // A replaced region lies inside a span of the group, which was flushed above.
     assert(region.length != 0);

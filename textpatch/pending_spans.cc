@@ -19,15 +19,13 @@ bool meets(const JournalRegion& region, std::uint64_t key, std::uint64_t end) {
 }  // namespace
 
 bool meets_pending_span_anywhere(const PendingSpans& spans, std::uint64_t key, std::uint64_t end) {
-  const auto sorted_end = spans.regions.begin() + static_cast<std::ptrdiff_t>(spans.in_order);
-  const auto after =
-      std::upper_bound(spans.regions.begin(), sorted_end, key,
-                       [](std::uint64_t k, const JournalRegion& region) { return k < region.key; });
-  if ((after != sorted_end && after->key < end) ||
-      (after != spans.regions.begin() && meets(*std::prev(after), key, end))) {
+  const RegionRange sorted_meeting =
+      regions_meeting(spans.regions.data(), spans.in_order, key, end);
+  if (sorted_meeting.first < sorted_meeting.last) {
     return true;
   }
-  return std::any_of(sorted_end, spans.regions.end(),
+  return std::any_of(spans.regions.begin() + static_cast<std::ptrdiff_t>(spans.in_order),
+                     spans.regions.end(),
                      [&](const JournalRegion& region) { return meets(region, key, end); });
 }
 

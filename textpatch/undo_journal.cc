@@ -232,6 +232,32 @@ std::uint64_t bytes_hash(const unsigned char* bytes, std::size_t size) {
   return hash ^ (hash >> 32);
 }
 
+RegionRange regions_meeting(const JournalRegion* regions, std::size_t count, std::uint64_t key,
+                            std::uint64_t end, std::size_t* hint) {
+  std::size_t first = hint != nullptr ? *hint : count + 1;
+  if (first > count || (first > 0 && regions[first - 1].key > key) ||
+      (first < count && regions[first].key <= key)) {
+    first =
+        static_cast<std::size_t>(std::upper_bound(regions, regions + count, key,
+                                                  [](std::uint64_t k, const JournalRegion& region) {
+                                                    return k < region.key;
+                                                  }) -
+                                 regions);
+  }
+  if (hint != nullptr) {
+    *hint = first;
+  }
+  // Only the region before the first above key can reach past key.
+  if (first > 0 && regions[first - 1].key + regions[first - 1].length > key) {
+    --first;
+  }
+  std::size_t last = first;
+  while (last < count && regions[last].key < end) {
+    ++last;
+  }
+  return {first, last};
+}
+
 std::uint64_t record_size(std::uint64_t length) {
   return RECORD_HEADER_SIZE + ((length + 7) & ~std::uint64_t{7});
 }

@@ -74,6 +74,18 @@ inline std::uint64_t region_position(std::uint64_t key) {
   return key & ((std::uint64_t{1} << KEY_PART_SHIFT) - 1);
 }
 
+// The regions among count of them, sorted by key and disjoint, that meet
+// [key, end): those from index first up to the one before last. The search
+// starts at *hint when that is the index of the first region whose key lies
+// above key, as it is for a slot that follows the last one, and leaves that
+// index there.
+struct RegionRange {
+  std::size_t first;
+  std::size_t last;
+};
+RegionRange regions_meeting(const JournalRegion* regions, std::size_t count, std::uint64_t key,
+                            std::uint64_t end, std::size_t* hint = nullptr);
+
 enum class JournalState { Missing, Read, Damaged };
 
 struct JournalContents {
