@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "textpatch/slot.h"
+
 void open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
   originals.journal = open_file_for_reading(journal_path);
   if (originals.journal == INVALID_FILE_HANDLE) {
@@ -96,7 +98,8 @@ std::string slot_originals(const SlotOriginals& originals, FileHandle part_file,
     return kept + '\x01';
   }
   if (zero_at == std::string::npos) {
-    kept += last_text_byte == '\x0D' ? '\x0D' : '\x01';
+    const char carriage_return = static_cast<char>(CARRIAGE_RETURN);
+    kept += last_text_byte == carriage_return ? carriage_return : '\x01';
   }
   return kept;
 }

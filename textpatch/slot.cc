@@ -11,9 +11,6 @@
 
 namespace {
 
-constexpr unsigned char SLOT_MARK = 0x30;
-constexpr unsigned char CARRIAGE_RETURN = 0x0D;
-
 // Two hexadecimal digits as "%02X" reads them; false unless both are digits.
 bool read_two_hex_digits(const char* digits, unsigned& value) {
   const unsigned high = hex_digit_value(digits[0]);

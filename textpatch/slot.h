@@ -14,7 +14,10 @@
 #include "platform/file_io.h"
 
 constexpr std::uint32_t SMALLEST_SLOT = 4;
-// 0x30 and 0x0D in front of the text, 0x0D behind it.
+// A slot holds SLOT_MARK and CARRIAGE_RETURN in front of its text,
+// CARRIAGE_RETURN behind it, then zero bytes.
+constexpr unsigned char SLOT_MARK = 0x30;
+constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::uint32_t SLOT_FRAME_SIZE = 3;
 
 // Reads the string offset and the slot length, "%08X %08X"; false unless both
