@@ -15,7 +15,7 @@ status=0
 for preset in fuzz fuzz-portable; do
   cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
   cmake --build --preset "$preset" -j2 >/dev/null
-  for target in record_reader char_table slot directory blockput_number; do
+  for target in record_reader char_table slot directory blockput_number journal; do
     echo "== $preset: ${target}_fuzz for ${seconds} s"
     run=$work/$preset/$target
     mkdir -p "$run/corpus" "$run/findings" "$run/scratch"

@@ -4,6 +4,7 @@
 #ifndef PLATFORM_DURABLE_FILE_H_
 #define PLATFORM_DURABLE_FILE_H_
 
+#include <cstdint>
 #include <string>
 
 #include "platform/file_io.h"
@@ -34,5 +35,16 @@ bool replace_file(const std::string& from, const std::string& to);
 
 // Removes the file, and makes its removal last; false when it is still there.
 bool remove_file(const std::string& path);
+
+// Makes the file size bytes long, cutting off or adding zero bytes at its end.
+bool set_file_size(FileHandle file, std::uint64_t size);
+
+// Makes the names made, replaced and removed in the folder that holds path
+// last through a power loss; false when they may not.
+bool flush_folder_of(const std::string& path);
+
+// Whether anything, of whatever kind, has the name: a name that can't be
+// looked at counts as there.
+bool name_exists(const std::string& path);
 
 #endif  // PLATFORM_DURABLE_FILE_H_

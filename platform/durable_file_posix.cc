@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +21,8 @@ FileHandle open_with(const std::string& path, int flags) {
   return fd < 0 ? INVALID_FILE_HANDLE : fd;
 }
 
+}  // namespace
+
 // A rename or removal lasts through a power loss only once the folder that
 // holds the name is on the disk too.
 bool flush_folder_of(const std::string& path) {
@@ -34,8 +37,6 @@ bool flush_folder_of(const std::string& path) {
   close(fd);
   return flushed;
 }
-
-}  // namespace
 
 FileHandle create_file(const std::string& path) {
   return open_with(path, O_CREAT | O_TRUNC);
@@ -73,4 +74,18 @@ bool replace_file(const std::string& from, const std::string& to) {
 
 bool remove_file(const std::string& path) {
   return unlink(native_path(path).c_str()) == 0 && flush_folder_of(path);
+}
+
+bool set_file_size(FileHandle file, std::uint64_t size) {
+  while (ftruncate(descriptor(file), static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool name_exists(const std::string& path) {
+  struct stat status;
+  return lstat(native_path(path).c_str(), &status) == 0 || (errno != ENOENT && errno != ENOTDIR);
 }

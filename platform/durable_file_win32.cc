@@ -52,3 +52,24 @@ bool replace_file(const std::string& from, const std::string& to) {
 bool remove_file(const std::string& path) {
   return DeleteFileA(native_path(path).c_str()) != 0;
 }
+
+bool set_file_size(FileHandle file, std::uint64_t size) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(size);
+  return SetFilePointerEx(system_handle(file), distance, nullptr, FILE_BEGIN) != 0 &&
+         SetEndOfFile(system_handle(file)) != 0;
+}
+
+// The file system's own log keeps the names made, replaced and removed:
+// MoveFileEx writes through, and a folder can't be flushed as a file can.
+bool flush_folder_of(const std::string&) {
+  return true;
+}
+
+bool name_exists(const std::string& path) {
+  if (GetFileAttributesA(native_path(path).c_str()) != INVALID_FILE_ATTRIBUTES) {
+    return true;
+  }
+  const DWORD error = GetLastError();
+  return error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_layer.h"
 #include "textpatch/slot.h"
 
 void open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
@@ -14,7 +15,7 @@ void open_slot_originals(SlotOriginals& originals, const std::string& journal_pa
     close_slot_originals(originals);
     return;
   }
-  originals.contents = read_journal(originals.journal, false);
+  originals.contents = read_journal(system_files(), originals.journal, false);
 }
 
 void close_slot_originals(SlotOriginals& originals) {
@@ -46,7 +47,7 @@ std::string originals_at(const SlotOriginals& originals, FileHandle part_file, s
       regions.data(), regions.size(), region_key(part, position), region_key(part, slot_end));
   JournalRecord record;
   for (std::size_t i = meeting.first; i < meeting.last; ++i) {
-    if (!read_record_at(originals.journal, regions[i], record)) {
+    if (!read_record_at(system_files(), originals.journal, regions[i], record)) {
       continue;
     }
     const std::uint64_t start = region_position(regions[i].key);

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/file_io.h"
-#include "textpatch/undo_journal.h"
+#include "journal/journal_reader.h"
 
 struct SlotOriginals {
   FileHandle journal = INVALID_FILE_HANDLE;

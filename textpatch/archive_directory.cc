@@ -45,6 +45,19 @@ bool read_directory(FileHandle file) {
   return true;
 }
 
+// The share rules refuse our open while another program writes the file, as
+// a textpatch in a folder that shares the part files through links does; an
+// open with no claim still gets through then.
+bool used_by_another_program(const char* name) {
+  const FileHandle file = open_file_for_reading(name);
+  if (file == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  const bool regular = is_regular_file(file);
+  close_file(file);
+  return regular;
+}
+
 }  // namespace
 
 DirectoryLoad read_archive_directory() {
@@ -66,7 +79,10 @@ int load_archive_directory() {
     case DirectoryLoad::Loaded:
       return 1;
     case DirectoryLoad::CantOpen:
-      std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+      std::printf(used_by_another_program(DIRECTORY_FILE_NAME)
+                      ? "Can't open dir file %s: another program is using it\n"
+                      : "Can't open dir file %s\n",
+                  DIRECTORY_FILE_NAME);
       return 0;
     case DirectoryLoad::CantRead:
       break;

@@ -7,51 +7,92 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/durable_file.h"
+#include <cinttypes>
+
+#include "journal/journal_compaction.h"
+#include "journal/test_stop.h"
 #include "textpatch/archive_directory.h"
-#include "textpatch/standard_output.h"
 
 namespace {
 
-// A group of about this size keeps a full-size run to a handful of flushes
-// and its memory small.
-constexpr std::size_t GROUP_BYTES = 2 << 20;
 constexpr std::size_t GROUP_WRITES = 32768;
 // Enough for the slots of a base file or several.
 constexpr std::size_t WINDOW_BYTES = 16 << 10;
 
-[[noreturn]] void stop_run(JournaledWriter& writer, const char* line) {
-  journaled_print(writer, "%s", line);
-  std::fwrite(writer.output.data(), 1, writer.output.size(), stdout);
-  standard_output_lost("textpatch");
-  std::exit(-1);
+// The run stops with line as its last message. Of the gathered messages only
+// those before the group's first write are printed: the base files after it
+// did not have all their writes.
+void stop_run(JournaledWriter& writer, const char* format, ...) {
+  if (writer.stopped) {
+    return;
+  }
+  std::size_t shown = writer.output.size();
+  for (const PendingWrite& write : writer.writes) {
+    if (!write.failed) {
+      shown = write.output_at;
+      break;
+    }
+  }
+  std::fwrite(writer.output.data(), 1, shown, stdout);
+  std::va_list arguments;
+  va_start(arguments, format);
+  std::vprintf(format, arguments);
+  va_end(arguments);
+  writer.stopped = true;
+  writer.all_written = false;
+  writer.output.clear();
+  writer.writes.clear();
+  writer.records.clear();
+  writer.slot_bytes.clear();
+  clear_pending_spans(writer.pending);
 }
 
-bool read_part(FileHandle part_file, std::uint64_t position, std::vector<unsigned char>& out,
-               std::size_t size) {
+bool read_part(JournaledWriter& writer, FileHandle part_file, std::uint64_t position,
+               std::vector<unsigned char>& out, std::size_t size) {
   if (out.size() < size) {
     out.resize(size);
   }
-  return read_file_at(part_file, position, out.data(), size) == static_cast<std::int64_t>(size);
+  return writer.files->read_at(part_file, position, out.data(), size) ==
+         static_cast<std::int64_t>(size);
 }
 
-void read_journal_once(JournaledWriter& writer) {
+void stop_for_damage(JournaledWriter& writer, const JournalContents& contents) {
+  stop_run(writer,
+           "textpatch.undo is damaged at byte %" PRIu64 ": %" PRIu64
+           " slots have no originals there\n"
+           "Nothing was written; textpatch --undo --salvage gives back what it can\n",
+           contents.damaged_at, contents.slots_lost);
+}
+
+// Reads the journal at the first slot that changes; a torn end is cut off
+// before the run's first group goes where it began.
+bool read_journal_once(JournaledWriter& writer) {
   if (writer.journal_read) {
-    return;
+    return !writer.stopped;
   }
   writer.journal_read = true;
   if (writer.journal == INVALID_FILE_HANDLE) {
-    return;
+    return true;
   }
-  JournalContents contents = read_journal(writer.journal, false);
-  if (contents.state == JournalState::Damaged) {
-    stop_run(writer, "textpatch.undo is damaged: nothing was written\n");
+  const FileLayer& files = *writer.files;
+  JournalContents contents = read_journal(files, writer.journal, false);
+  if (contents.state == JournalState::Damaged ||
+      !settle_torn_end(files, writer.journal, contents, read_part_bytes, &writer.parts)) {
+    stop_for_damage(writer, contents);
+    return false;
+  }
+  if (contents.whole_end != contents.file_size &&
+      (!files.set_size(writer.journal, contents.whole_end) || !files.flush(writer.journal))) {
+    stop_run(writer, "Can't write file textpatch.undo\n");
+    return false;
   }
   writer.regions = std::move(contents.regions);
   writer.journal_end = contents.whole_end;
-  writer.torn_bytes = contents.file_size - contents.whole_end;
   writer.group = contents.last_group;
   writer.replaced_bytes = contents.replaced_bytes;
+  contents.torn_regions.clear();
+  writer.contents = std::move(contents);
+  return true;
 }
 
 void merge_new_regions(JournaledWriter& writer) {
@@ -75,39 +116,87 @@ void merge_new_regions(JournaledWriter& writer) {
   writer.region_hint = 0;
 }
 
-void append_group_to_journal(JournaledWriter& writer) {
+// The part files hold the earlier groups' writes before a later record, whose
+// hash of what its region held just before counts on them, reaches the disk.
+bool flush_earlier_writes(JournaledWriter& writer) {
+  const std::int64_t failed = flush_part_files(writer.parts);
+  if (failed >= 0) {
+    stop_run(writer, "Can't write file %s\n",
+             part_file_name(static_cast<std::uint32_t>(failed)).c_str());
+    return false;
+  }
+  return true;
+}
+
+bool write_journal(JournaledWriter& writer, const void* bytes, std::size_t size, bool flush) {
+  const FileLayer& files = *writer.files;
+  if (files.write_at(writer.journal, writer.journal_end, bytes, size) !=
+          static_cast<std::int64_t>(size) ||
+      (flush && !files.flush(writer.journal))) {
+    stop_run(writer, "Can't write file textpatch.undo\n");
+    return false;
+  }
+  writer.journal_end += size;
+  return true;
+}
+
+bool append_group_to_journal(JournaledWriter& writer) {
+  const FileLayer& files = *writer.files;
+  if (!flush_earlier_writes(writer)) {
+    return false;
+  }
   if (writer.journal == INVALID_FILE_HANDLE) {
-    writer.journal = open_or_create_file(JOURNAL_FILE_NAME);
-    if (writer.journal == INVALID_FILE_HANDLE || file_size64(writer.journal) != 0) {
+    writer.journal = files.open_or_create(JOURNAL_FILE_NAME);
+    if (writer.journal == INVALID_FILE_HANDLE || files.size(writer.journal) != 0 ||
+        !files.flush_folder_of(JOURNAL_FILE_NAME)) {
       stop_run(writer, "Can't write file textpatch.undo\n");
+      return false;
     }
   }
-  append_record(writer.records, {GROUP_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
-  if (write_file_at(writer.journal, writer.journal_end, writer.records.data(),
-                    writer.records.size()) != static_cast<std::int64_t>(writer.records.size()) ||
-      !flush_file_data(writer.journal)) {
-    stop_run(writer, "Can't write file textpatch.undo\n");
+  auto* start = reinterpret_cast<unsigned char*>(&writer.records[0]);
+  const RecordHeader group_start = {GROUP_START,
+                                    writer.group,
+                                    writer.group_written ? 0 : BEGINS_RUN,
+                                    writer.records.size() - RECORD_HEADER_SIZE,
+                                    0,
+                                    0,
+                                    0};
+  encode_header(start, group_start);
+  store_crc(start, crc32(0, start, RECORD_HEADER_SIZE));
+  if (!write_journal(writer, writer.records.data(), writer.records.size(), true)) {
+    return false;
   }
   count_for_test_stop(true);
-  writer.journal_end += writer.records.size();
+  writer.group_written = true;
+  std::string end;
+  append_record(end, {GROUP_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
+  return write_journal(writer, end.data(), end.size(), false);
 }
 
 }  // namespace
 
-void open_journaled_writer(JournaledWriter& writer) {
-  writer.journal = open_existing_file(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
+bool open_journaled_writer(JournaledWriter& writer, const FileLayer& files,
+                           std::size_t group_bytes) {
+  writer.files = &files;
+  writer.parts.files = &files;
+  writer.group_bytes = group_bytes;
+  if (!files.name_exists(JOURNAL_FILE_NAME)) {
+    return true;
+  }
+  writer.journal = files.open_existing(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
+  if (writer.journal == INVALID_FILE_HANDLE || !files.is_regular(writer.journal)) {
+    if (writer.journal != INVALID_FILE_HANDLE) {
+      files.close(writer.journal);
+      writer.journal = INVALID_FILE_HANDLE;
+    }
+    std::printf("Can't open file %s\n", JOURNAL_FILE_NAME);
+    return false;
+  }
+  return true;
 }
 
 FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part) {
-  const auto found = writer.part_files.find(part);
-  if (found != writer.part_files.end()) {
-    return found->second;
-  }
-  const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::ReadWrite);
-  if (part_file != INVALID_FILE_HANDLE) {
-    writer.part_files[part] = part_file;
-  }
-  return part_file;
+  return part_file_of(writer.parts, part);
 }
 
 void journaled_print(JournaledWriter& writer, const char* format, ...) {
@@ -131,6 +220,9 @@ void journaled_print(JournaledWriter& writer, const char* format, ...) {
 }
 
 void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) {
+  if (writer.stopped) {
+    return;
+  }
   if (writer.writes.empty()) {
     std::fwrite(text, 1, size, stdout);
   } else {
@@ -152,7 +244,9 @@ namespace {
   PendingWrite write = {
       part_file, part, position, writer.slot_bytes.size(), size, writer.output.size(), slot, false};
 
-  read_journal_once(writer);
+  if (!read_journal_once(writer)) {
+    return;
+  }
   // The record covers the slot and every region it meets: their originals stay.
   // Slots mostly follow each other: the search starts where the last one's ended.
   const RegionRange meeting =
@@ -168,7 +262,7 @@ namespace {
   const auto union_size = static_cast<std::size_t>(union_end - union_key);
   const unsigned char* before = now;
   if (union_size != size) {
-    if (!read_part(part_file, union_position, writer.before, union_size)) {
+    if (!read_part(writer, part_file, union_position, writer.before, union_size)) {
       write.failed = true;
       writer.writes.push_back(write);
       return;
@@ -184,11 +278,13 @@ namespace {
     JournalRegion& region = writer.regions[i];
     // A replaced region lies inside a span of the group, which was flushed above.
     assert(region.length != 0);
-    if (!read_record_at(writer.journal, region, writer.record)) {
-      stop_run(writer, "textpatch.undo is damaged: the run stops here\n");
+    if (!read_record_at(*writer.files, writer.journal, region, writer.record)) {
+      stop_run(writer, "textpatch.undo is damaged at byte %" PRIu64 ": the run stops here\n",
+               std::uint64_t{region.record} * 8);
+      return;
     }
     const std::size_t at = static_cast<std::size_t>(region.key - union_key);
-    if (!changed_by_another(writer.record, before + at)) {
+    if (textpatch_owns(writer.contents, writer.record, before + at)) {
       std::memcpy(writer.originals.data() + at, writer.record.originals.data(), region.length);
     }
     writer.replaced_bytes += record_size(region.length);
@@ -215,13 +311,17 @@ namespace {
       union_end > window_key) {
     writer.window.unwritten_part_file = INVALID_FILE_HANDLE;
   }
+  if (writer.records.empty()) {
+    // Room for the group's GROUP_START, written when the group goes out.
+    writer.records.resize(RECORD_HEADER_SIZE);
+  }
   add_pending_span(writer.pending,
                    {union_key, static_cast<std::uint32_t>(union_size),
                     static_cast<std::uint32_t>((writer.journal_end + writer.records.size()) / 8)});
   append_record(writer.records, header, originals);
   writer.slot_bytes.insert(writer.slot_bytes.end(), bytes, bytes + size);
   writer.writes.push_back(write);
-  if (writer.slot_bytes.size() + writer.records.size() >= GROUP_BYTES ||
+  if (writer.slot_bytes.size() + writer.records.size() >= writer.group_bytes ||
       writer.writes.size() >= GROUP_WRITES) {
     flush_journaled_writes(writer);
   }
@@ -239,7 +339,8 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
   }
   if (size <= WINDOW_BYTES) {
     window.bytes.resize(WINDOW_BYTES);
-    const std::int64_t got = read_file_at(part_file, position, window.bytes.data(), WINDOW_BYTES);
+    const std::int64_t got =
+        writer.files->read_at(part_file, position, window.bytes.data(), WINDOW_BYTES);
     window.part = part;
     window.part_file = part_file;
     window.start = position;
@@ -252,7 +353,7 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
       return window.bytes.data();
     }
   }
-  return read_part(part_file, position, writer.now, size) ? writer.now.data() : nullptr;
+  return read_part(writer, part_file, position, writer.now, size) ? writer.now.data() : nullptr;
 }
 
 }  // namespace
@@ -260,6 +361,9 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
 void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                          std::uint64_t position, const unsigned char* bytes, std::size_t size,
                          std::uint64_t slot) {
+  if (writer.stopped) {
+    return;
+  }
   if (slot == 0) {
     slot = ++writer.slots_named;
   }
@@ -280,17 +384,21 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
 }
 
 void flush_journaled_writes(JournaledWriter& writer) {
-  if (!writer.records.empty()) {
+  if (writer.stopped) {
+    return;
+  }
+  if (writer.records.size() > RECORD_HEADER_SIZE) {
     ++writer.group;
-    append_group_to_journal(writer);
+    if (!append_group_to_journal(writer)) {
+      return;
+    }
   }
   std::size_t printed = 0;
   for (const PendingWrite& write : writer.writes) {
     bool written = false;
     if (!write.failed && write.slot != writer.last_failed_slot) {
-      written =
-          write_file_at(write.part_file, write.position, writer.slot_bytes.data() + write.bytes_at,
-                        write.size) == static_cast<std::int64_t>(write.size);
+      written = write_part(writer.parts, write.part, write.part_file, write.position,
+                           writer.slot_bytes.data() + write.bytes_at, write.size);
       count_for_test_stop(false);
     }
     if (!written && write.slot != writer.last_failed_slot) {
@@ -312,23 +420,31 @@ void flush_journaled_writes(JournaledWriter& writer) {
   writer.output.clear();
 }
 
+void stop_journaled_writer(JournaledWriter& writer, const char* line) {
+  stop_run(writer, "%s", line);
+}
+
 bool finish_journaled_writer(JournaledWriter& writer) {
   flush_journaled_writes(writer);
-  for (const auto& part_file : writer.part_files) {
-    close_file(part_file.second);
+  if (!writer.stopped && writer.group_written && flush_earlier_writes(writer)) {
+    std::string end;
+    append_record(end, {RUN_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
+    write_journal(writer, end.data(), end.size(), true);
   }
-  writer.part_files.clear();
+  const bool run_ended = !writer.stopped;
+  close_part_files(writer.parts);
   writer.window = PartWindow();
   if (writer.journal == INVALID_FILE_HANDLE) {
     return writer.all_written;
   }
-  if (writer.journal_read && (writer.replaced_bytes != 0 || writer.torn_bytes != 0)) {
-    if (!rewrite_journal(writer.journal, writer.regions)) {
+  if (run_ended && writer.journal_read && writer.replaced_bytes != 0) {
+    writer.contents.file_size = writer.journal_end;
+    if (!rewrite_journal(*writer.files, writer.journal, writer.contents, writer.regions)) {
       std::printf("Can't write file textpatch.undo\n");
       writer.all_written = false;
     }
   } else {
-    close_file(writer.journal);
+    writer.files->close(writer.journal);
   }
   writer.journal = INVALID_FILE_HANDLE;
   return writer.all_written;

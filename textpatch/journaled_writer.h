@@ -1,22 +1,27 @@
 // The slot writes of a run, each byte's original kept in the journal first.
 //
-// Writes are gathered with the run's messages. Each group goes out in this
-// order: the journal records of its writes, flushed to the disk; then the slot
+// Writes are gathered with the run's messages. Each group goes out in the
+// order journal/journal_format.h gives: the part files' earlier writes
+// flushed; the group's journal records, flushed; its GROUP_END; the slot
 // writes; then the messages, a failed write's own line where the write was
 // asked for. A slot that already holds its bytes is left alone, with no record.
+// When the journal can't be read or written the run stops: the writer then
+// writes nothing more, prints only the lines of base files whose writes all
+// happened, and its caller ends the run with -1.
 #ifndef TEXTPATCH_JOURNALED_WRITER_H_
 #define TEXTPATCH_JOURNALED_WRITER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "journal/journal_reader.h"
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
+#include "textpatch/part_files.h"
 #include "textpatch/pending_spans.h"
-#include "textpatch/undo_journal.h"
 
 struct PendingWrite {
   FileHandle part_file;
@@ -54,17 +59,22 @@ inline bool window_holds(const PartWindow& window, FileHandle window_part_file,
 }
 
 struct JournaledWriter {
+  const FileLayer* files = nullptr;
+  std::size_t group_bytes = 0;
+  bool stopped = false;
   FileHandle journal = INVALID_FILE_HANDLE;
   // The journal is read at the first slot that changes: a run that changes
   // nothing never reads it.
   bool journal_read = false;
   std::uint64_t journal_end = 0;
-  std::uint64_t torn_bytes = 0;  // left behind the journal's whole records when it was read
   std::uint32_t group = 0;
+  bool group_written = false;  // a group of this run is in the journal
+  // What the journal says beyond its regions: which groups may hold a torn write.
+  JournalContents contents;
   std::vector<JournalRegion> regions;  // on the disk, sorted, disjoint
   std::size_t region_hint = 0;         // the upper bound found for the last slot that changed
   std::uint64_t replaced_bytes = 0;
-  std::map<std::uint32_t, FileHandle> part_files;
+  PartFiles parts;
   bool all_written = true;
   std::uint64_t slots_named = 0;  // names each slot that reaches journaled_write_any
 
@@ -87,8 +97,10 @@ struct JournaledWriter {
   JournalRecord record;
 };
 
-// Opens the journal of the folder, which the caller has locked, when there is one.
-void open_journaled_writer(JournaledWriter& writer);
+// Opens the journal of the folder, which the caller has locked, when there is
+// one; false, having said why, when it is there but can't be opened.
+bool open_journaled_writer(JournaledWriter& writer, const FileLayer& files,
+                           std::size_t group_bytes);
 
 // The part file, opened for the rest of the run at its first use; gives
 // INVALID_FILE_HANDLE when it can't be opened.
@@ -101,8 +113,8 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
 
 // Writes size bytes at position in the part file, which journaled_part_file
 // gave. slot names the slot whose piece this is, 0 for a slot of one piece.
-// Ends the process with -1, before the write, when the journal is damaged or
-// can't be written.
+// Stops the run, before the write, when the journal is damaged or can't be
+// written.
 void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                          std::uint64_t position, const unsigned char* bytes, std::size_t size,
                          std::uint64_t slot);
@@ -124,8 +136,12 @@ inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHan
 // Carries out what is gathered: records, their flush, the writes, the messages.
 void flush_journaled_writes(JournaledWriter& writer);
 
-// Flushes, makes the journal compact where records were replaced and closes
-// the part files. Gives whether every write was made.
+// Stops the run with the line as its last message, as a failed journal write does.
+void stop_journaled_writer(JournaledWriter& writer, const char* line);
+
+// Flushes, ends the run in the journal, makes the journal compact where
+// records were replaced and closes the part files. Gives whether every write
+// was made and the run did not stop.
 bool finish_journaled_writer(JournaledWriter& writer);
 
 #endif  // TEXTPATCH_JOURNALED_WRITER_H_

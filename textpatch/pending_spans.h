@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "textpatch/undo_journal.h"
+#include "journal/journal_reader.h"
 
 // The spans never meet each other: a slot that meets one is written only
 // after the group that holds it.

@@ -2,11 +2,21 @@
 
 #include <cstdio>
 
+#include "journal/folder_lock.h"
 #include "textpatch/archive_directory.h"
 #include "textpatch/base_file_list.h"
 #include "textpatch/char_table.h"
 #include "textpatch/journaled_writer.h"
 #include "textpatch/string_patcher.h"
+
+bool in_game_folder(const FileLayer& files) {
+  if (files.name_exists(DIRECTORY_FILE_NAME)) {
+    return true;
+  }
+  std::printf("There is no %s here: this does not look like the game folder\n",
+              DIRECTORY_FILE_NAME);
+  return false;
+}
 
 bool take_game_folder(FileHandle& lock) {
   bool busy = false;
@@ -38,6 +48,9 @@ int patch_every_base_file(JournaledWriter& writer) {
     if (!patch_base_file(reader, name->text, writer)) {
       all_placed = false;
     }
+    if (writer.stopped) {
+      break;
+    }
   }
   release_archive_directory();
   return all_placed ? 0 : -1;
@@ -45,13 +58,20 @@ int patch_every_base_file(JournaledWriter& writer) {
 
 }  // namespace
 
-int run_textpatch() {
+int run_textpatch(const FileLayer& files, std::size_t group_bytes) {
+  // Before the lock: a run started in the wrong folder leaves nothing behind.
+  if (!in_game_folder(files)) {
+    return -1;
+  }
   FileHandle lock = INVALID_FILE_HANDLE;
   if (!take_game_folder(lock)) {
     return -1;
   }
   JournaledWriter writer;
-  open_journaled_writer(writer);
+  if (!open_journaled_writer(writer, files, group_bytes)) {
+    close_file(lock);
+    return -1;
+  }
   int exit_code = patch_every_base_file(writer);
   if (!finish_journaled_writer(writer)) {
     exit_code = -1;

@@ -348,11 +348,11 @@ std::size_t decode_text(std::string_view translated_text, unsigned char* out, st
                         : decode_from<false>(translated_text, at, out, limit, notes);
 }
 
-std::uint64_t part_file_room(FileHandle part_file) {
-  if (!is_regular_file(part_file)) {
+std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file) {
+  if (!files.is_regular(part_file)) {
     return 0;
   }
-  const std::int64_t size = file_size64(part_file);
+  const std::int64_t size = files.size(part_file);
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
 
 constexpr std::uint32_t SMALLEST_SLOT = 4;
 // A slot holds SLOT_MARK and CARRIAGE_RETURN in front of its text,
@@ -48,7 +49,7 @@ struct PartFileRoom {
 };
 
 // The room a part file offers: its size when it is a regular file, else none.
-std::uint64_t part_file_room(FileHandle part_file);
+std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file);
 
 enum class SlotFate {
   BadStringId,    // the string id line does not hold two numbers

@@ -72,12 +72,14 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
   const std::uint32_t part = part_of_sector(sector);
   const FileHandle part_file = journaled_part_file(writer, part);
   if (part_file == INVALID_FILE_HANDLE) {
-    journaled_print(writer, "Can't create file %s\n", part_file_name(part).c_str());
     flush_journaled_writes(writer);
-    standard_output_lost("textpatch");
-    std::exit(-1);
+    const std::string line = "Can't create file " + part_file_name(part) + "\n";
+    stop_journaled_writer(writer, line.c_str());
+    close_base_file(base_file);
+    return false;
   }
-  const PartFileRoom room = {part, part_file_room(part_file), sector_byte_offset(sector)};
+  const PartFileRoom room = {part, part_file_room(*writer.files, part_file),
+                             sector_byte_offset(sector)};
 
   bool all_written = true;
   BaseFileRecord record;

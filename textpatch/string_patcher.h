@@ -10,7 +10,7 @@
 
 // Patches the slots of the base file name, such as r\00000012.bse, reading it
 // with the run's reader and writing through the writer, which also carries
-// its messages. Ends the process with -1 when the part file can't be opened.
+// its messages. Stops the writer when the part file can't be opened.
 // Gives false when a slot was refused for its place; the writer knows whether
 // its writes were made.
 bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWriter& writer);

@@ -196,19 +196,10 @@ TEST(TextpatchRun, WithoutBaseFilesReportsEveryListedName) {
   archive.expect_parts_hold({}, "no base files");
 }
 
-TEST(TextpatchRun, IgnoresItsArguments) {
-  const std::map<std::string, std::string> base_files = {{BASE_0, record("abc", "10 8")}};
-  Archive archive;
-  archive.add_base_files(base_files);
-  const ProgramResult result =
-      run_textpatch(archive, {"--frobnicate", "r\\00000001.bse", "bigfile.001"});
-  EXPECT_EQ(result.exit_code, 0);
-  EXPECT_EQ(result.output, expected_output(base_files, {}));
-  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x10, slot("abc", 8)}}, "arguments");
-}
-
 TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
   const char* const table_missing = "Can't open char_tab file pltab.txt\nCan't open charTab\n";
+  const char* const not_the_game_folder =
+      "There is no bigfile.000 here: this does not look like the game folder\n";
   const struct {
     const char* what;
     std::vector<const char*> removed;
@@ -216,8 +207,8 @@ TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
     const char* output;
   } cases[] = {
       {"no table", {"pltab.txt"}, "", table_missing},
-      {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", table_missing},
-      {"no directory", {"bigfile.000"}, "", "Can't open dir file bigfile.000\n"},
+      {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", not_the_game_folder},
+      {"no directory", {"bigfile.000"}, "", not_the_game_folder},
       {"directory cut short",
        {},
        word(3) + std::string(20, '\0'),
@@ -269,7 +260,8 @@ TEST(TextpatchRun, FilesHeldByAnotherWriterAreNotOpened) {
     close_file(writer);
     EXPECT_EQ(result.exit_code, -1) << held;
     if (std::string(held) == "bigfile.000") {
-      EXPECT_EQ(result.output, console_text("Can't open dir file bigfile.000\n"));
+      EXPECT_EQ(result.output,
+                console_text("Can't open dir file bigfile.000: another program is using it\n"));
     } else {
       EXPECT_EQ(result.output,
                 expected_output({}, {{BASE_2, "Can't create file bigfile.001\n"}}, BASE_2));
@@ -740,17 +732,26 @@ TEST(TextpatchUndo, LeavesASlotThatSomethingElseChanged) {
 
   const std::string report =
       "Slot 00000840 of file bigfile.000 was changed since textpatch wrote it: left as it is\n";
-  const ProgramResult undo = run_undo(archive);
-  EXPECT_EQ(undo.output, console_text(report + "Gave back 8 bytes in 1 slots\n"));
-  EXPECT_EQ(undo.exit_code, -1);
   std::string foreign = slot("def", 8);
   foreign.replace(1, 2, "XY");
-  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x40, foreign}}, "changed slot kept");
+  const std::string journal = read_file_bytes(archive.folder().file(JOURNAL));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.output,
+              console_text(report + "Nothing was given back; textpatch --undo --keep-changed "
+                                    "gives back the rest and leaves those slots as they are\n"));
+    EXPECT_EQ(undo.exit_code, -1);
+    archive.expect_parts_hold(
+        {{"bigfile.000", 2048 + 0x10, slot("abc", 8)}, {"bigfile.000", 2048 + 0x40, foreign}},
+        "nothing given back");
+    EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal) << "journal kept";
+  }
 
-  const ProgramResult again = run_undo(archive);
-  EXPECT_EQ(again.output, console_text(report + "Gave back 0 bytes in 0 slots\n"));
-  EXPECT_EQ(again.exit_code, -1);
-  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x40, foreign}}, "changed slot kept again");
+  const ProgramResult keep = run_textpatch(archive, {"--undo", "--keep-changed"});
+  EXPECT_EQ(keep.output, console_text(report + "Gave back 8 bytes in 1 slots\n"));
+  EXPECT_EQ(keep.exit_code, 0);
+  archive.expect_parts_hold({{"bigfile.000", 2048 + 0x40, foreign}}, "changed slot kept");
+  EXPECT_FALSE(file_exists(archive.folder().file(JOURNAL))) << "the changed slot was dropped";
 }
 
 TEST(TextpatchUndo, ASlotChangedBeforeARunIsNewGround) {
@@ -812,11 +813,11 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
              "second run");
     std::string journal = read_file_bytes(archive.folder().file(JOURNAL));
     if (torn) {
-      // The second run's record torn: its slot write never happened.
+      // The second run's records torn: its slot write never happened.
       write_file_bytes(part0, before_second);
-      journal.resize(static_cast<std::size_t>(first_size) + 30);
+      journal.resize(static_cast<std::size_t>(first_size) + 80);
     } else {
-      journal[50] = static_cast<char>(journal[50] ^ 1);  // in the first run's originals
+      journal[100] = static_cast<char>(journal[100] ^ 1);  // in the first run's originals
     }
     write_file_bytes(archive.folder().file(JOURNAL), journal);
     const std::string parts_before_undo = read_file_bytes(part0);
@@ -827,7 +828,10 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
       EXPECT_EQ(undo.exit_code, 0);
       archive.expect_parts_hold({}, "torn end");
     } else {
-      EXPECT_EQ(undo.output, console_text("textpatch.undo is damaged: nothing was given back\n"));
+      EXPECT_EQ(undo.output,
+                console_text("textpatch.undo is damaged at byte 48: 1 slots have no originals "
+                             "there\nNothing was given back; textpatch --undo --salvage gives "
+                             "back what it can\n"));
       EXPECT_EQ(undo.exit_code, -1);
       EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing changed";
       EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal);
@@ -835,7 +839,8 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
       std::filesystem::remove_all(archive.folder().file("r"));
       archive.add_base_files({{BASE_0, record("abd", "10 8")}});
       const ProgramResult run = run_textpatch(archive);
-      EXPECT_EQ(run.output, console_text("textpatch.undo is damaged: the run stops here\n"));
+      EXPECT_EQ(run.output,
+                console_text("textpatch.undo is damaged at byte 48: the run stops here\n"));
       EXPECT_EQ(run.exit_code, -1);
       EXPECT_EQ(read_file_bytes(part0), parts_before_undo) << "nothing written";
     }
@@ -905,15 +910,20 @@ TEST(TextpatchRun, TellsItsVersionAndUsage) {
   EXPECT_EQ(version.exit_code, 0);
   const ProgramResult help = run_textpatch(archive, {"x", "--help"});
   EXPECT_EQ(help.output,
-            console_text("Usage: textpatch [--undo] [--help] [--version]\n"
+            console_text("Usage: textpatch [--undo [--keep-changed] [--salvage]] [--help] "
+                         "[--version]\n"
                          "\n"
                          "Run in the game folder, puts the translation of the base files "
                          "r\\*.bse into\n"
                          "the part files, keeping what it overwrites in textpatch.undo.\n"
                          "\n"
-                         "  --undo     give back everything that textpatch runs changed\n"
-                         "  --help     print this text\n"
-                         "  --version  print the version\n"));
+                         "  --undo          give back everything that textpatch runs changed\n"
+                         "  --keep-changed  with --undo: leave slots that something else "
+                         "changed as they are\n"
+                         "  --salvage       with --undo: give back what a damaged journal still "
+                         "can\n"
+                         "  --help          print this text\n"
+                         "  --version       print the version\n"));
   EXPECT_EQ(help.exit_code, 0);
   archive.expect_parts_hold({}, "nothing is written");
 }

@@ -2,113 +2,246 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <map>
+#include <set>
+#include <string>
 #include <vector>
 
-#include "platform/durable_file.h"
+#include "journal/folder_lock.h"
+#include "journal/journal_reader.h"
+#include "journal/test_stop.h"
 #include "textpatch/archive_directory.h"
+#include "textpatch/part_files.h"
 #include "textpatch/run_driver.h"
-#include "textpatch/undo_journal.h"
 
 namespace {
 
-struct GivenBack {
-  std::uint64_t bytes = 0;
-  std::uint64_t slots = 0;
+// What the undo does with a region, judged before anything is written.
+enum class RegionFate : unsigned char {
+  HoldsOriginals,  // nothing to write
+  GiveBack,
+  Changed,      // something else changed it since textpatch wrote it
+  Unreachable,  // its part file can't be opened or read there
 };
 
-// Gives the region back unless something else changed it since; false when
-// the region stays in the journal.
-bool give_back(FileHandle journal, FileHandle part_file, const JournalRegion& region,
-               GivenBack& given) {
+struct Undo {
+  const FileLayer& files;
+  const UndoOptions& options;
+  FileHandle journal;
+  JournalContents contents;
+  PartFiles parts;
+  std::vector<RegionFate> fates;
+  std::uint64_t changed = 0;
+  std::uint64_t unreachable = 0;
+  std::uint64_t given_bytes = 0;
+  std::uint64_t given_slots = 0;
+};
+
+std::string slot_name(const JournalRegion& region) {
+  char position[24];
+  std::snprintf(position, sizeof position, "%08" PRIX64, region_position(region.key));
+  return std::string("Slot ") + position + " of file " + part_file_name(region_part(region.key));
+}
+
+RegionFate judge_region(Undo& undo, const JournalRegion& region, JournalRecord& record,
+                        std::vector<unsigned char>& now, std::set<std::uint32_t>& said) {
+  const std::uint32_t part = region_part(region.key);
+  const FileHandle part_file = part_file_of(undo.parts, part);
+  if (part_file == INVALID_FILE_HANDLE) {
+    if (said.insert(part).second) {
+      std::printf("Can't open file %s\n", part_file_name(part).c_str());
+    }
+    return RegionFate::Unreachable;
+  }
+  if (!read_record_at(undo.files, undo.journal, region, record)) {
+    std::printf("Can't read the record of %s in textpatch.undo\n", slot_name(region).c_str());
+    return RegionFate::Unreachable;
+  }
+  now.resize(region.length);
+  if (undo.files.read_at(part_file, region_position(region.key), now.data(), now.size()) !=
+      static_cast<std::int64_t>(now.size())) {
+    std::printf("%s lies past the end of the file: left as it is\n", slot_name(region).c_str());
+    return RegionFate::Unreachable;
+  }
+  if (now == record.originals) {
+    return RegionFate::HoldsOriginals;
+  }
+  // A salvage trusts no region whose bytes the journal does not know.
+  if (undo.options.salvage && undo.contents.state == JournalState::Damaged) {
+    const std::uint64_t hash = bytes_hash(now.data(), now.size());
+    if (hash == record.header.hash_left || hash == record.header.hash_before) {
+      return RegionFate::GiveBack;
+    }
+  } else if (textpatch_owns(undo.contents, record, now.data())) {
+    return RegionFate::GiveBack;
+  }
+  std::printf("%s was changed since textpatch wrote it: left as it is\n",
+              slot_name(region).c_str());
+  return RegionFate::Changed;
+}
+
+void judge_regions(Undo& undo) {
   JournalRecord record;
-  std::vector<unsigned char> now(region.length);
-  const std::uint64_t position = region_position(region.key);
-  if (!read_record_at(journal, region, record) ||
-      read_file_at(part_file, position, now.data(), now.size()) !=
-          static_cast<std::int64_t>(now.size())) {
-    return false;
+  std::vector<unsigned char> now;
+  std::set<std::uint32_t> said;
+  undo.fates.reserve(undo.contents.regions.size());
+  for (const JournalRegion& region : undo.contents.regions) {
+    const RegionFate fate = judge_region(undo, region, record, now, said);
+    undo.fates.push_back(fate);
+    if (fate == RegionFate::Changed) {
+      ++undo.changed;
+    } else if (fate == RegionFate::Unreachable) {
+      ++undo.unreachable;
+    } else {
+      undo.given_bytes += region.length;
+      ++undo.given_slots;
+    }
   }
-  if (changed_by_another(record, now.data())) {
-    std::printf("Slot %08" PRIX64
-                " of file %s was changed since textpatch wrote it: left as it is\n",
-                position, part_file_name(region_part(region.key)).c_str());
-    return false;
-  }
-  if (now != record.originals) {
-    if (write_file_at(part_file, position, record.originals.data(), region.length) !=
-        static_cast<std::int64_t>(region.length)) {
-      std::printf("Can't write file %s\n", part_file_name(region_part(region.key)).c_str());
+}
+
+// From here on every region of the journal may hold a torn write of the undo's own.
+bool mark_undo_begun(Undo& undo) {
+  const JournalContents& contents = undo.contents;
+  std::string marker;
+  append_record(marker, {UNDO_BEGUN, contents.last_group, 0, 0, 0, 0, 0}, nullptr);
+  return (contents.whole_end == contents.file_size ||
+          undo.files.set_size(undo.journal, contents.whole_end)) &&
+         undo.files.write_at(undo.journal, contents.whole_end, marker.data(), marker.size()) ==
+             static_cast<std::int64_t>(marker.size()) &&
+         undo.files.flush(undo.journal);
+}
+
+// Writes the originals back and flushes them; false, having said so, when a
+// write failed.
+bool give_back(Undo& undo) {
+  JournalRecord record;
+  for (std::size_t i = 0; i < undo.contents.regions.size(); ++i) {
+    if (undo.fates[i] != RegionFate::GiveBack) {
+      continue;
+    }
+    const JournalRegion& region = undo.contents.regions[i];
+    const std::uint32_t part = region_part(region.key);
+    if (!read_record_at(undo.files, undo.journal, region, record)) {
+      std::printf("Can't read the record of %s in textpatch.undo\n", slot_name(region).c_str());
+      return false;
+    }
+    if (!write_part(undo.parts, part, part_file_of(undo.parts, part), region_position(region.key),
+                    record.originals.data(), region.length)) {
+      std::printf("Can't write file %s\n", part_file_name(part).c_str());
       return false;
     }
     count_for_test_stop(false);
   }
-  given.bytes += region.length;
-  ++given.slots;
+  const std::int64_t failed = flush_part_files(undo.parts);
+  if (failed >= 0) {
+    std::printf("Can't write file %s\n",
+                part_file_name(static_cast<std::uint32_t>(failed)).c_str());
+    return false;
+  }
   return true;
 }
 
-int undo_journal(FileHandle journal) {
-  JournalContents contents = read_journal(journal, true);
-  if (contents.state == JournalState::Damaged) {
-    std::printf("textpatch.undo is damaged: nothing was given back\n");
-    close_file(journal);
+int undo_journal(Undo& undo) {
+  undo.contents = read_journal(undo.files, undo.journal, true);
+  settle_torn_end(undo.files, undo.journal, undo.contents, read_part_bytes, &undo.parts);
+  const bool damaged = undo.contents.state == JournalState::Damaged;
+  if (damaged) {
+    std::printf("textpatch.undo is damaged at byte %" PRIu64 ": %" PRIu64
+                " slots have no originals there\n",
+                undo.contents.damaged_at, undo.contents.slots_lost);
+    if (!undo.options.salvage) {
+      std::printf("Nothing was given back; textpatch --undo --salvage gives back what it can\n");
+      return -1;
+    }
+  }
+  judge_regions(undo);
+  const bool salvage = undo.options.salvage && damaged;
+  if (!salvage && (undo.unreachable != 0 || (undo.changed != 0 && !undo.options.keep_changed))) {
+    if (undo.unreachable != 0) {
+      std::printf("Nothing was given back\n");
+    } else {
+      std::printf(
+          "Nothing was given back; textpatch --undo --keep-changed gives back the rest and "
+          "leaves those slots as they are\n");
+    }
     return -1;
   }
-  if (contents.regions.empty()) {
-    close_file(journal);
+  bool writes = false;
+  for (const RegionFate fate : undo.fates) {
+    writes = writes || fate == RegionFate::GiveBack;
+  }
+  if (writes && !salvage && !mark_undo_begun(undo)) {
+    std::printf("Can't write file %s\nNothing was given back\n", JOURNAL_FILE_NAME);
+    return -1;
+  }
+  if (writes && !give_back(undo)) {
+    std::printf("Not everything was given back: textpatch.undo is kept for textpatch --undo\n");
+    return -1;
+  }
+  undo.files.close(undo.journal);
+  undo.journal = INVALID_FILE_HANDLE;
+  if (salvage) {
+    if (!undo.files.replace(JOURNAL_FILE_NAME, DAMAGED_JOURNAL_FILE_NAME)) {
+      std::printf("Can't write file %s\n", DAMAGED_JOURNAL_FILE_NAME);
+    }
+    std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", undo.given_bytes,
+                undo.given_slots);
+    std::printf("%" PRIu64
+                " slots could not be given back: textpatch.undo is kept as "
+                "textpatch.undo.damaged\n",
+                undo.contents.slots_lost + undo.changed + undo.unreachable);
+    return -1;
+  }
+  const bool nothing = undo.contents.regions.empty();
+  if (nothing) {
     std::printf("Nothing to undo\n");
-    return remove_file(JOURNAL_FILE_NAME) ? 0 : -1;
   }
-  GivenBack given;
-  std::vector<JournalRegion> kept;
-  std::map<std::uint32_t, FileHandle> part_files;
-  for (const JournalRegion& region : contents.regions) {
-    const std::uint32_t part = region_part(region.key);
-    auto found = part_files.find(part);
-    if (found == part_files.end()) {
-      const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::ReadWrite);
-      if (part_file == INVALID_FILE_HANDLE) {
-        std::printf("Can't open file %s\n", part_file_name(part).c_str());
-      }
-      found = part_files.emplace(part, part_file).first;
-    }
-    if (found->second == INVALID_FILE_HANDLE || !give_back(journal, found->second, region, given)) {
-      kept.push_back(region);
-    }
-  }
-  for (const auto& part_file : part_files) {
-    if (part_file.second != INVALID_FILE_HANDLE) {
-      close_file(part_file.second);
-    }
-  }
-  bool journal_settled = true;
-  if (kept.empty()) {
-    close_file(journal);
-    journal_settled = remove_file(JOURNAL_FILE_NAME);
-  } else {
-    journal_settled = rewrite_journal(journal, kept);
-  }
-  if (!journal_settled) {
+  if (!undo.files.remove(JOURNAL_FILE_NAME)) {
     std::printf("Can't write file %s\n", JOURNAL_FILE_NAME);
+    return -1;
   }
-  std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", given.bytes, given.slots);
-  return kept.empty() && journal_settled ? 0 : -1;
+  // A compaction cut short may have left its new journal, which nothing needs now.
+  if (undo.files.name_exists(NEW_JOURNAL_FILE_NAME)) {
+    undo.files.remove(NEW_JOURNAL_FILE_NAME);
+  }
+  if (!nothing) {
+    std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", undo.given_bytes,
+                undo.given_slots);
+  }
+  return 0;
 }
 
 }  // namespace
 
-int run_undo() {
+int run_undo(const FileLayer& files, const UndoOptions& options) {
+  // Before the lock: an undo started in the wrong folder leaves nothing behind.
+  if (!in_game_folder(files)) {
+    return -1;
+  }
   FileHandle lock = INVALID_FILE_HANDLE;
   if (!take_game_folder(lock)) {
     return -1;
   }
-  const FileHandle journal = open_existing_file(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
   int exit_code = 0;
-  if (journal == INVALID_FILE_HANDLE) {
+  if (!files.name_exists(JOURNAL_FILE_NAME)) {
     std::printf("Nothing to undo\n");
   } else {
-    exit_code = undo_journal(journal);
+    Undo undo = {files, options, files.open_existing(JOURNAL_FILE_NAME, FileAccess::ReadWrite),
+                 {},    {},      {}};
+    undo.parts.files = &files;
+    if (undo.journal != INVALID_FILE_HANDLE && !files.is_regular(undo.journal)) {
+      files.close(undo.journal);
+      undo.journal = INVALID_FILE_HANDLE;
+    }
+    if (undo.journal == INVALID_FILE_HANDLE) {
+      std::printf("Can't open file %s\n", JOURNAL_FILE_NAME);
+      exit_code = -1;
+    } else {
+      exit_code = undo_journal(undo);
+      if (undo.journal != INVALID_FILE_HANDLE) {
+        files.close(undo.journal);
+      }
+    }
+    close_part_files(undo.parts);
   }
   close_file(lock);
   return exit_code;

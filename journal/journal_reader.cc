@@ -1,0 +1,478 @@
+#include "journal/journal_reader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+#include "journal/window_reader.h"
+
+namespace {
+
+constexpr std::size_t CRC_PIECE = 1 << 16;
+constexpr std::uint64_t NO_CHECK = std::numeric_limits<std::uint64_t>::max();
+
+bool is_marker(std::uint32_t kind) {
+  return kind == GROUP_END || kind == RUN_END || kind == UNDO_BEGUN;
+}
+
+bool inside_group(std::uint32_t kind) {
+  return kind == GROUP_START || kind == ORIGINALS;
+}
+
+// Whatever does not read as a whole record in order: a torn end or damage.
+struct Stretch {
+  std::uint64_t from;
+  std::uint64_t to;
+  bool marker_only;        // where a group's GROUP_END stands: no originals are lost
+  std::uint32_t group;     // the group whose records it may hold
+  std::uint64_t group_at;  // where that group's records begin, as far as known
+  std::uint64_t slots;     // records of originals that seem to begin in it, at least 1
+};
+
+// What the scan has taken so far. Vectors grow only; a snapshot keeps their sizes.
+struct ScanState {
+  std::uint64_t at = 0;
+  std::uint32_t last_group = 0;
+  std::uint32_t prev_kind = 0;  // 0: nothing taken yet
+  bool extent_known = false;
+  std::uint64_t extent_end = 0;  // of last_group's records, from its GROUP_START
+  bool run_open = false;
+  std::uint64_t group_at = 0;  // where last_group's first record stands
+  std::uint32_t undo_begun_through = 0;
+  bool damage_seen = false;       // a stretch that may hold originals was found
+  std::uint32_t group_after = 0;  // the highest group taken after the first such
+  std::vector<std::uint32_t> marker_groups_after;
+  std::vector<Stretch> stretches;
+  std::vector<JournalRegion> regions;
+  std::vector<std::uint32_t> cut_groups;
+};
+
+struct Snapshot {
+  ScanState small;  // with empty vectors
+  std::size_t marker_groups_after;
+  std::size_t stretches;
+  std::size_t regions;
+  std::size_t cut_groups;
+};
+
+Snapshot take_snapshot(const ScanState& state) {
+  Snapshot snapshot = {ScanState(), state.marker_groups_after.size(), state.stretches.size(),
+                       state.regions.size(), state.cut_groups.size()};
+  snapshot.small.at = state.at;
+  snapshot.small.last_group = state.last_group;
+  snapshot.small.prev_kind = state.prev_kind;
+  snapshot.small.extent_known = state.extent_known;
+  snapshot.small.extent_end = state.extent_end;
+  snapshot.small.run_open = state.run_open;
+  snapshot.small.group_at = state.group_at;
+  snapshot.small.undo_begun_through = state.undo_begun_through;
+  snapshot.small.damage_seen = state.damage_seen;
+  snapshot.small.group_after = state.group_after;
+  return snapshot;
+}
+
+void restore_snapshot(ScanState& state, const Snapshot& snapshot) {
+  ScanState restored = snapshot.small;
+  restored.marker_groups_after = std::move(state.marker_groups_after);
+  restored.stretches = std::move(state.stretches);
+  restored.regions = std::move(state.regions);
+  restored.cut_groups = std::move(state.cut_groups);
+  restored.marker_groups_after.resize(snapshot.marker_groups_after);
+  restored.stretches.resize(snapshot.stretches);
+  restored.regions.resize(snapshot.regions);
+  restored.cut_groups.resize(snapshot.cut_groups);
+  state = std::move(restored);
+}
+
+class Scanner {
+ public:
+  Scanner(const FileLayer& files, FileHandle journal, std::uint64_t size)
+      : files_(files), journal_(journal), size_(size), reader_(files, journal, size) {}
+
+  // Scans from state.at to the end; the checksums of the records from
+  // check_from on, and of every record tried at the end of a stretch, are
+  // tested. Keeps a snapshot of the state where the last group began.
+  void scan(ScanState& state, std::uint64_t check_from) {
+    last_group_start_ = take_snapshot(state);
+    while (state.at < size_) {
+      RecordHeader header;
+      if (whole_in_order(state, state.at, state.at >= check_from, header)) {
+        take(state, header);
+        continue;
+      }
+      const std::uint64_t from = state.at;
+      std::uint64_t to = from + 8;
+      while (to < size_ && !whole_in_order(state, to, true, header)) {
+        to += 8;
+      }
+      add_stretch(state, from, std::min(to, size_));
+      state.at = to;
+    }
+  }
+
+  const Snapshot& last_group_start() const { return last_group_start_; }
+
+  // A file that ends before the records its last GROUP_START announced ends
+  // in an empty stretch.
+  void finish(ScanState& state) {
+    if (inside_group(state.prev_kind) && state.extent_known && size_ < state.extent_end) {
+      add_stretch(state, size_, size_);
+    }
+  }
+
+ private:
+  bool whole_in_order(const ScanState& state, std::uint64_t at, bool check, RecordHeader& header) {
+    if (size_ - at < RECORD_HEADER_SIZE) {
+      return false;
+    }
+    const unsigned char* head = reader_.at(at, RECORD_HEADER_SIZE);
+    if (head == nullptr || !plausible_header(head, at, size_)) {
+      return false;
+    }
+    header = decode_header(head);
+    const std::uint32_t crc = stored_crc(head);
+    return in_order(state, header, at) && (!check || crc_right(at, header.length, crc));
+  }
+
+  static bool in_order(const ScanState& state, const RecordHeader& header, std::uint64_t at) {
+    const std::uint64_t size = record_size(header.length);
+    if (state.extent_known && at < state.extent_end) {
+      return header.kind == ORIGINALS && header.group == state.last_group &&
+             size <= state.extent_end - at;
+    }
+    switch (header.kind) {
+      case GROUP_START:
+        return header.group > state.last_group;
+      case ORIGINALS:
+        return header.group > state.last_group ||
+               (header.group == state.last_group && !is_marker(state.prev_kind) &&
+                !state.extent_known);
+      case GROUP_END:
+        return state.last_group > 0 && header.group == state.last_group &&
+               (!state.extent_known || at == state.extent_end);
+      default:
+        return state.last_group > 0 && header.group == state.last_group;
+    }
+  }
+
+  bool crc_right(std::uint64_t at, std::uint32_t length, std::uint32_t stored) {
+    const std::uint64_t size = record_size(length);
+    if (size <= READ_WINDOW) {
+      const unsigned char* whole = reader_.at(at, static_cast<std::size_t>(size));
+      return whole != nullptr && record_crc(whole, static_cast<std::size_t>(size)) == stored;
+    }
+    std::vector<unsigned char> piece(CRC_PIECE);
+    if (files_.read_at(journal_, at, piece.data(), RECORD_HEADER_SIZE) !=
+        static_cast<std::int64_t>(RECORD_HEADER_SIZE)) {
+      return false;
+    }
+    std::uint32_t crc = record_crc(piece.data(), RECORD_HEADER_SIZE);
+    for (std::uint64_t done = RECORD_HEADER_SIZE; done < size;) {
+      const std::size_t want =
+          size - done < CRC_PIECE ? static_cast<std::size_t>(size - done) : CRC_PIECE;
+      if (files_.read_at(journal_, at + done, piece.data(), want) !=
+          static_cast<std::int64_t>(want)) {
+        return false;
+      }
+      crc = crc32(crc, piece.data(), want);
+      done += want;
+    }
+    return crc == stored;
+  }
+
+  void take(ScanState& state, const RecordHeader& header) {
+    const std::uint64_t at = state.at;
+    const bool new_group = header.group > state.last_group;
+    if (new_group) {
+      last_group_start_ = take_snapshot(state);
+    }
+    switch (header.kind) {
+      case GROUP_START:
+        if (header.part == BEGINS_RUN && state.run_open) {
+          state.cut_groups.push_back(state.last_group);
+        }
+        state.extent_known = true;
+        state.extent_end = at + RECORD_HEADER_SIZE + header.position;
+        state.run_open = true;
+        break;
+      case ORIGINALS:
+        if (new_group) {
+          state.extent_known = false;
+        }
+        state.run_open = true;
+        state.regions.push_back({region_key(header.part, header.position), header.length,
+                                 static_cast<std::uint32_t>(at / 8)});
+        break;
+      case RUN_END:
+        state.run_open = false;
+        break;
+      case UNDO_BEGUN:
+        state.undo_begun_through = header.group;
+        state.run_open = false;
+        break;
+      default:
+        break;
+    }
+    if (new_group) {
+      state.last_group = header.group;
+      state.group_at = at;
+    }
+    if (state.damage_seen) {
+      state.group_after = std::max(state.group_after, header.group);
+      if (is_marker(header.kind)) {
+        state.marker_groups_after.push_back(header.group);
+      }
+    }
+    state.prev_kind = header.kind;
+    state.at = at + record_size(header.length);
+  }
+
+  void add_stretch(ScanState& state, std::uint64_t from, std::uint64_t to) {
+    const bool in_group = inside_group(state.prev_kind);
+    Stretch stretch = {from, to, false, state.last_group, state.group_at, 0};
+    if (in_group && state.extent_known && from >= state.extent_end &&
+        to - state.extent_end <= RECORD_HEADER_SIZE) {
+      stretch.marker_only = true;
+    } else if (!in_group || (state.extent_known && from >= state.extent_end)) {
+      stretch.group = state.last_group + 1;
+      stretch.group_at = from;
+    }
+    if (!stretch.marker_only) {
+      for (std::uint64_t at = from; at < to && size_ - at >= 8; at += 8) {
+        const unsigned char* head = reader_.at(at, 8);
+        if (head != nullptr && std::memcmp(head, RECORD_MAGIC_BYTES, 4) == 0 &&
+            head[4] == ORIGINALS && head[5] == 0 && head[6] == 0 && head[7] == 0) {
+          ++stretch.slots;
+        }
+      }
+      stretch.slots = std::max<std::uint64_t>(stretch.slots, 1);
+      state.damage_seen = true;
+    }
+    state.stretches.push_back(stretch);
+  }
+
+  static constexpr unsigned char RECORD_MAGIC_BYTES[4] = {
+      RECORD_MAGIC & 0xFF, (RECORD_MAGIC >> 8) & 0xFF, (RECORD_MAGIC >> 16) & 0xFF,
+      RECORD_MAGIC >> 24};
+
+  const FileLayer& files_;
+  FileHandle journal_;
+  std::uint64_t size_;
+  WindowReader reader_;
+  Snapshot last_group_start_;
+};
+
+// Keeps of each set of meeting regions the latest record, which must hold
+// them all; a set whose latest does not is dropped, and the journal is damaged.
+void keep_latest_records(JournalContents& contents) {
+  std::vector<JournalRegion>& regions = contents.regions;
+  std::sort(regions.begin(), regions.end(), [](const JournalRegion& a, const JournalRegion& b) {
+    return a.key != b.key ? a.key < b.key : a.record < b.record;
+  });
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < regions.size();) {
+    std::uint64_t end = regions[i].key + regions[i].length;
+    std::size_t latest = i;
+    std::size_t j = i + 1;
+    for (; j < regions.size() && regions[j].key < end; ++j) {
+      end = std::max(end, regions[j].key + regions[j].length);
+      if (regions[j].record > regions[latest].record) {
+        latest = j;
+      }
+    }
+    if (regions[latest].key != regions[i].key ||
+        regions[latest].key + regions[latest].length != end) {
+      if (contents.state != JournalState::Damaged) {
+        contents.state = JournalState::Damaged;
+        contents.damaged_at = std::uint64_t{regions[latest].record} * 8;
+        contents.slots_lost = j - i;
+      }
+      i = j;
+      continue;
+    }
+    for (std::size_t k = i; k < j; ++k) {
+      if (k != latest) {
+        contents.replaced_bytes += record_size(regions[k].length);
+      }
+    }
+    regions[kept++] = regions[latest];
+    i = j;
+  }
+  regions.resize(kept);
+}
+
+// Judges the stretches: none that may hold originals, a torn end, or damage.
+void judge_stretches(JournalContents& contents, const ScanState& state) {
+  contents.whole_end = contents.file_size;
+  const Stretch* first = nullptr;
+  std::uint64_t slots = 0;
+  bool one_group = true;
+  for (const Stretch& stretch : state.stretches) {
+    if (stretch.marker_only) {
+      if (stretch.to == contents.file_size) {
+        contents.whole_end = stretch.from;
+      }
+      continue;
+    }
+    if (first == nullptr) {
+      first = &stretch;
+    }
+    one_group = one_group && stretch.group == first->group;
+    slots += stretch.slots;
+  }
+  if (first == nullptr) {
+    return;
+  }
+  contents.damaged_at = first->from;
+  contents.slots_lost = slots;
+  const std::uint32_t group = first->group;
+  const bool torn = one_group && state.group_after <= group &&
+                    std::find(state.marker_groups_after.begin(), state.marker_groups_after.end(),
+                              group) == state.marker_groups_after.end();
+  if (!torn) {
+    contents.state = JournalState::Damaged;
+    return;
+  }
+  contents.torn_group = group;
+  contents.torn_at = std::min(first->from, first->group_at);
+  contents.whole_end = contents.torn_at;
+  contents.last_group = std::max(contents.last_group, group);
+  const auto torn_from = static_cast<std::uint32_t>(contents.torn_at / 8);
+  const auto split = std::stable_partition(
+      contents.regions.begin(), contents.regions.end(),
+      [torn_from](const JournalRegion& region) { return region.record < torn_from; });
+  contents.torn_regions.assign(split, contents.regions.end());
+  contents.regions.erase(split, contents.regions.end());
+}
+
+}  // namespace
+
+RegionRange regions_meeting(const JournalRegion* regions, std::size_t count, std::uint64_t key,
+                            std::uint64_t end, std::size_t* hint) {
+  std::size_t first = hint != nullptr ? *hint : count + 1;
+  if (first > count || (first > 0 && regions[first - 1].key > key) ||
+      (first < count && regions[first].key <= key)) {
+    first =
+        static_cast<std::size_t>(std::upper_bound(regions, regions + count, key,
+                                                  [](std::uint64_t k, const JournalRegion& region) {
+                                                    return k < region.key;
+                                                  }) -
+                                 regions);
+  }
+  if (hint != nullptr) {
+    *hint = first;
+  }
+  // Only the region before the first above key can reach past key.
+  if (first > 0 && regions[first - 1].key + regions[first - 1].length > key) {
+    --first;
+  }
+  std::size_t last = first;
+  while (last < count && regions[last].key < end) {
+    ++last;
+  }
+  return {first, last};
+}
+
+JournalContents read_journal(const FileLayer& files, FileHandle journal, bool check_every_record) {
+  JournalContents contents;
+  const std::int64_t size = files.size(journal);
+  if (size < 0) {
+    contents.state = JournalState::Damaged;
+    return contents;
+  }
+  contents.state = JournalState::Read;
+  contents.file_size = static_cast<std::uint64_t>(size);
+  Scanner scanner(files, journal, contents.file_size);
+  ScanState state;
+  if (check_every_record) {
+    scanner.scan(state, 0);
+  } else {
+    // The last group's records may be torn without their headers showing
+    // it: the scan is taken again from where that group begins, checksums on.
+    scanner.scan(state, NO_CHECK);
+    const Snapshot start = scanner.last_group_start();
+    restore_snapshot(state, start);
+    scanner.scan(state, start.small.at);
+  }
+  scanner.finish(state);
+  if (state.run_open) {
+    state.cut_groups.push_back(state.last_group);
+  }
+  contents.run_finished = !state.run_open;
+  contents.last_group = state.last_group;
+  contents.undo_begun_through = state.undo_begun_through;
+  contents.cut_groups = std::move(state.cut_groups);
+  contents.regions = std::move(state.regions);
+  judge_stretches(contents, state);
+  keep_latest_records(contents);
+  return contents;
+}
+
+bool may_hold_torn_write(const JournalContents& contents, std::uint32_t group) {
+  return group <= contents.undo_begun_through ||
+         std::find(contents.cut_groups.begin(), contents.cut_groups.end(), group) !=
+             contents.cut_groups.end();
+}
+
+bool read_record_at(const FileLayer& files, FileHandle journal, const JournalRegion& region,
+                    JournalRecord& record) {
+  const std::uint64_t at = std::uint64_t{region.record} * 8;
+  const auto size = static_cast<std::size_t>(record_size(region.length));
+  std::vector<unsigned char> bytes(size);
+  if (files.read_at(journal, at, bytes.data(), size) != static_cast<std::int64_t>(size) ||
+      !plausible_header(bytes.data(), 0, size) ||
+      record_crc(bytes.data(), size) != stored_crc(bytes.data())) {
+    return false;
+  }
+  record.header = decode_header(bytes.data());
+  if (record.header.kind != ORIGINALS || record.header.length != region.length ||
+      region_key(record.header.part, record.header.position) != region.key) {
+    return false;
+  }
+  const unsigned char* originals = bytes.data() + RECORD_HEADER_SIZE;
+  record.originals.assign(originals, originals + region.length);
+  return true;
+}
+
+bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents& contents,
+                     PartBytesReader read_part, void* context) {
+  if (contents.torn_group == 0) {
+    return true;
+  }
+  JournalRecord record;
+  std::vector<unsigned char> now;
+  bool written = false;
+  for (const JournalRegion& region : contents.torn_regions) {
+    if (!read_record_at(files, journal, region, record)) {
+      continue;
+    }
+    now.resize(region.length);
+    if (read_part(context, region_part(region.key), region_position(region.key), now.data(),
+                  now.size()) &&
+        record.header.hash_left != record.header.hash_before &&
+        bytes_hash(now.data(), now.size()) == record.header.hash_left) {
+      written = true;
+      break;
+    }
+  }
+  if (!written) {
+    return true;
+  }
+  contents.state = JournalState::Damaged;
+  contents.torn_group = 0;
+  contents.whole_end = contents.file_size;
+  contents.regions.insert(contents.regions.end(), contents.torn_regions.begin(),
+                          contents.torn_regions.end());
+  contents.torn_regions.clear();
+  keep_latest_records(contents);
+  return false;
+}
+
+bool textpatch_owns(const JournalContents& contents, const JournalRecord& record,
+                    const unsigned char* now) {
+  const std::uint32_t length = record.header.length;
+  const std::uint64_t hash = bytes_hash(now, length);
+  return hash == record.header.hash_left || hash == record.header.hash_before ||
+         std::memcmp(now, record.originals.data(), length) == 0 ||
+         may_hold_torn_write(contents, record.header.group);
+}

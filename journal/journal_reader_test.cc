@@ -1,0 +1,177 @@
+#include "journal/journal_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/file_layer.h"
+#include "testing/test_folder.h"
+
+namespace {
+
+TEST(UndoJournal, ChecksumIsCrc32) {
+  const std::string check = "123456789";
+  EXPECT_EQ(crc32(0, reinterpret_cast<const unsigned char*>(check.data()), check.size()),
+            0xCBF43926u);
+}
+
+std::string originals_record(std::uint32_t group, std::uint32_t part, std::uint64_t position,
+                             const std::string& originals) {
+  std::string out;
+  append_record(
+      out, {ORIGINALS, group, part, position, static_cast<std::uint32_t>(originals.size()), 1, 2},
+      reinterpret_cast<const unsigned char*>(originals.data()));
+  return out;
+}
+
+std::string marker(std::uint32_t kind, std::uint32_t group, std::uint32_t part = 0,
+                   std::uint64_t position = 0) {
+  std::string out;
+  append_record(out, {kind, group, part, position, 0, 0, 0}, nullptr);
+  return out;
+}
+
+std::string group_end(std::uint32_t group) {
+  return marker(GROUP_END, group);
+}
+
+// A group as a run writes it: GROUP_START, the records, GROUP_END.
+std::string group(std::uint32_t number, bool begins_run, const std::string& records) {
+  return marker(GROUP_START, number, begins_run ? BEGINS_RUN : 0, records.size()) + records +
+         group_end(number);
+}
+
+struct Read {
+  JournalState state;
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> regions;  // position and length
+  std::uint64_t whole_end;
+  std::uint32_t torn_group;
+  std::uint64_t damaged_at;
+  std::vector<std::uint32_t> cut_groups;
+  std::uint32_t undo_begun_through;
+};
+
+Read read_bytes(const std::string& bytes, bool check_every_record) {
+  TestFolder folder;
+  const std::string path = folder.file("journal");
+  write_file_bytes(path, bytes);
+  const FileHandle file = open_existing_file(path, FileAccess::Read);
+  const JournalContents contents = read_journal(system_files(), file, check_every_record);
+  close_file(file);
+  Read read = {contents.state,
+               {},
+               contents.whole_end,
+               contents.torn_group,
+               contents.damaged_at,
+               contents.cut_groups,
+               contents.undo_begun_through};
+  for (const JournalRegion& region : contents.regions) {
+    read.regions.push_back({region_position(region.key), region.length});
+  }
+  return read;
+}
+
+// Two groups: the second's record holds the first one's region and replaces it.
+const std::string GROUP_1 =
+    originals_record(1, 0, 0x10, "abcd") + originals_record(1, 1, 0x10, "efgh") + group_end(1);
+const std::string GROUP_2 = originals_record(2, 0, 0x0E, "0123456789") + group_end(2);
+
+TEST(UndoJournal, ALaterRecordReplacesTheRegionsItHolds) {
+  for (const bool every : {true, false}) {
+    const Read read = read_bytes(GROUP_1 + GROUP_2, every);
+    EXPECT_EQ(read.state, JournalState::Read);
+    const std::vector<std::pair<std::uint64_t, std::uint32_t>> expected = {{0x0E, 10}, {0x10, 4}};
+    EXPECT_EQ(read.regions, expected) << "part 0 from the second group, part 1 from the first";
+    EXPECT_EQ(read.whole_end, GROUP_1.size() + GROUP_2.size());
+  }
+}
+
+// Two runs as this version writes them; the second's record replaces the first's.
+const std::string RUN_1 =
+    group(1, true, originals_record(1, 0, 0x10, "abcd") + originals_record(1, 1, 0x10, "efgh")) +
+    marker(RUN_END, 1);
+const std::string RUN_2_RECORDS = originals_record(2, 0, 0x0E, "0123456789");
+const std::string RUN_2 = group(2, true, RUN_2_RECORDS) + marker(RUN_END, 2);
+using Regions = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+const Regions RUN_1_REGIONS = {{0x10, 4}, {0x10, 4}};
+const Regions BOTH_REGIONS = {{0x0E, 10}, {0x10, 4}};
+
+TEST(UndoJournal, TheLastGroupCutBeforeItsEndIsTorn) {
+  for (const bool every : {true, false}) {
+    // Anywhere in the second run's GROUP_START and records: its slot writes
+    // can't have begun, and the group is left out.
+    for (std::size_t cut = 0; cut < RECORD_HEADER_SIZE + RUN_2_RECORDS.size(); cut += 4) {
+      const Read read = read_bytes(RUN_1 + RUN_2.substr(0, cut), every);
+      EXPECT_EQ(read.state, JournalState::Read) << cut;
+      EXPECT_EQ(read.regions, RUN_1_REGIONS) << cut;
+      EXPECT_EQ(read.whole_end, RUN_1.size()) << cut;
+      EXPECT_EQ(read.torn_group, cut == 0 ? 0u : 2u) << cut;
+    }
+    // From its GROUP_END on, the group is whole; a torn GROUP_END or RUN_END loses nothing.
+    const std::size_t records_end = RECORD_HEADER_SIZE + RUN_2_RECORDS.size();
+    for (std::size_t cut = records_end; cut <= RUN_2.size(); cut += 4) {
+      const Read read = read_bytes(RUN_1 + RUN_2.substr(0, cut), every);
+      EXPECT_EQ(read.state, JournalState::Read) << cut;
+      EXPECT_EQ(read.regions, BOTH_REGIONS) << cut;
+      EXPECT_EQ(read.cut_groups, std::vector<std::uint32_t>(cut < RUN_2.size(), 2)) << cut;
+    }
+  }
+}
+
+TEST(UndoJournal, ALaterGroupOrEndShowsTheWritesBeganSoABadRecordIsDamage) {
+  const std::size_t record_at = RECORD_HEADER_SIZE;  // the first run's first record
+  const struct {
+    const char* what;
+    std::string journal;
+    std::uint64_t damaged_at;
+  } cases[] = {
+      {"a later run's group whole",
+       RUN_1.substr(0, record_at) + std::string(8, 'x') + RUN_1.substr(record_at + 8) + RUN_2,
+       record_at},
+      {"its own GROUP_END whole",
+       RUN_2.substr(0, record_at) + std::string(8, 'x') + RUN_2.substr(record_at + 8), record_at},
+      {"its own RUN_END whole, GROUP_END lost",
+       RUN_2.substr(0, record_at + 16) + std::string(RUN_2_RECORDS.size() - 16 + 48, '\0') +
+           marker(RUN_END, 2),
+       record_at},
+  };
+  for (const auto& c : cases) {
+    const Read read = read_bytes(c.journal, true);
+    EXPECT_EQ(read.state, JournalState::Damaged) << c.what;
+    EXPECT_EQ(read.damaged_at, c.damaged_at) << c.what;
+  }
+}
+
+TEST(UndoJournal, ReadsTheGroupsOfEarlierVersions) {
+  // Groups with no GROUP_START or RUN_END: the last one is torn when cut.
+  const std::string group_1 =
+      originals_record(1, 0, 0x10, "abcd") + originals_record(1, 1, 0x10, "efgh") + group_end(1);
+  const std::string group_2 = RUN_2_RECORDS + group_end(2);
+  for (const bool every : {true, false}) {
+    const Read whole = read_bytes(group_1 + group_2, every);
+    EXPECT_EQ(whole.state, JournalState::Read);
+    EXPECT_EQ(whole.regions, BOTH_REGIONS);
+    EXPECT_EQ(whole.cut_groups, std::vector<std::uint32_t>{2}) << "a run with no end";
+    const Read torn = read_bytes(group_1 + group_2.substr(0, 60), every);
+    EXPECT_EQ(torn.state, JournalState::Read);
+    EXPECT_EQ(torn.regions, RUN_1_REGIONS);
+    EXPECT_EQ(torn.whole_end, group_1.size());
+  }
+}
+
+TEST(UndoJournal, TellsWhichGroupsMayHoldATornWrite) {
+  // The first run has no RUN_END: its last group is cut when the next run begins.
+  const std::string cut_run = group(1, true, originals_record(1, 0, 0x10, "abcd")) +
+                              group(2, false, originals_record(2, 0, 0x20, "efgh"));
+  const std::string next_run =
+      group(3, true, originals_record(3, 0, 0x30, "ijkl")) + marker(RUN_END, 3);
+  const Read read = read_bytes(cut_run + next_run, true);
+  EXPECT_EQ(read.cut_groups, std::vector<std::uint32_t>{2});
+  EXPECT_EQ(read.undo_begun_through, 0u);
+  const Read undo_begun = read_bytes(RUN_1 + RUN_2 + marker(UNDO_BEGUN, 2), true);
+  EXPECT_EQ(undo_begun.undo_begun_through, 2u);
+  EXPECT_TRUE(undo_begun.cut_groups.empty());
+}
+
+}  // namespace

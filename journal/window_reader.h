@@ -1,0 +1,45 @@
+// Reads a journal from its start on through a window that moves forward.
+#ifndef JOURNAL_WINDOW_READER_H_
+#define JOURNAL_WINDOW_READER_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/file_layer.h"
+
+constexpr std::size_t READ_WINDOW = 1 << 20;
+
+class WindowReader {
+ public:
+  WindowReader(const FileLayer& files, FileHandle file, std::uint64_t end)
+      : files_(files), file_(file), end_(end) {}
+
+  // The bytes [at, at + size), or null when they can't be read; size at most
+  // READ_WINDOW. The pointer holds only until the next call.
+  const unsigned char* at(std::uint64_t at, std::size_t size) {
+    if (at < start_ || at + size > start_ + filled_) {
+      window_.resize(READ_WINDOW);
+      const std::uint64_t left = end_ - at;
+      const std::size_t want = left < READ_WINDOW ? static_cast<std::size_t>(left) : READ_WINDOW;
+      const std::int64_t got = files_.read_at(file_, at, window_.data(), want);
+      if (got < static_cast<std::int64_t>(size)) {
+        filled_ = 0;
+        return nullptr;
+      }
+      start_ = at;
+      filled_ = static_cast<std::size_t>(got);
+    }
+    return window_.data() + (at - start_);
+  }
+
+ private:
+  const FileLayer& files_;
+  FileHandle file_;
+  std::uint64_t end_;
+  std::vector<unsigned char> window_;
+  std::uint64_t start_ = 0;
+  std::size_t filled_ = 0;
+};
+
+#endif  // JOURNAL_WINDOW_READER_H_

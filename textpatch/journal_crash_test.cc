@@ -1,0 +1,301 @@
+// Power cuts at every moment of runs and undos: textpatch --undo on whatever
+// the disk holds afterwards gives back every byte that textpatch changed and
+// ends with 0, and so does the undo after one more run. The journal and the
+// part files live in memory behind testing/crash_files.h, which builds the
+// disks that a cut may leave; the other files are real, in a temporary folder.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "journal/journal_format.h"
+#include "testing/crash_files.h"
+#include "testing/run_program.h"
+#include "testing/small_archive.h"
+#include "testing/test_folder.h"
+#include "testing/working_folder.h"
+#include "textpatch/run_driver.h"
+#include "textpatch/undo.h"
+
+namespace {
+
+// Small groups, so that each run writes several, a slot or two a group.
+constexpr std::size_t SMALL_GROUP_BYTES = 4096;
+constexpr std::uint32_t SEEDS = 6;
+// Every RUN_EVERY-th cut is tried once more with a run before the undo.
+constexpr std::size_t RUN_EVERY = 3;
+// Failures reported in full; the rest are counted.
+constexpr std::size_t FULL_REPORTS = 10;
+
+const std::vector<std::string> PARTS = {"bigfile.000", "bigfile.001"};
+const char BASE_0[] = "r\\00000000.bse";  // bigfile.000 from byte 2048
+const char BASE_2[] = "r\\00000002.bse";  // bigfile.001 from byte 2048
+
+// A text of 700 letters, another one for each number.
+std::string long_text(int number) {
+  std::string text;
+  for (int i = 0; i < 700; ++i) {
+    text += static_cast<char>('a' + (i * 7 + number * 3 + i / 26) % 26);
+  }
+  return text;
+}
+
+std::string slot_record(int text, const char* string_id) {
+  return record(long_text(text), string_id);
+}
+
+// Slots of 0x300 bytes, some across a 4 KiB page of their part file.
+const std::map<std::string, std::string> RUN_1 = {
+    {BASE_0, slot_record(1, "0 300") + slot_record(2, "600 300") + slot_record(3, "A00 300") +
+                 slot_record(4, "1000 300") + slot_record(5, "1700 300") +
+                 slot_record(6, "2000 300")},
+    {BASE_2, slot_record(7, "100 300") + slot_record(8, "1700 300") + slot_record(9, "3000 300")}};
+
+// Writes over some slots of RUN_1 with other texts, one across part of a
+// slot of RUN_1, leaves others or writes them again alike, and adds one.
+const std::map<std::string, std::string> RUN_2 = {
+    {BASE_0, slot_record(11, "0 300") + slot_record(12, "600 300") + slot_record(13, "B80 300") +
+                 slot_record(4, "1000 300") + slot_record(15, "1700 300") +
+                 slot_record(16, "2800 300")},
+    {BASE_2, slot_record(7, "100 300") + slot_record(18, "1700 300")}};
+
+// Standard output goes to a file for the call: a run prints a line for each
+// of thousands of base file names.
+template <typename Call>
+int quietly(const std::string& output, Call call) {
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(file, STDOUT_FILENO);
+  close(file);
+  const int exit_code = call();
+  std::fflush(stdout);
+  dup2(saved, STDOUT_FILENO);
+  close(saved);
+  return exit_code;
+}
+
+// What a call printed, less the lines of base files that are not there or went well.
+std::string printed(const std::string& output) {
+  const std::string text = read_file_bytes(output);
+  std::string kept;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    const std::string line = text.substr(at, end - at);
+    if (line.find("Can't open base file") != 0 && line.find("\t Ok") == std::string::npos) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
+int run_1_or_2() {
+  return run_textpatch(crash_files(), SMALL_GROUP_BYTES);
+}
+
+int undo() {
+  return run_undo(crash_files(), UndoOptions());
+}
+
+// The journal should be gone and the part files as they were before the first run.
+std::string what_differs(const CrashDisk& originals, const CrashDisk& disk) {
+  std::string found;
+  for (const char* journal : {JOURNAL_FILE_NAME, DAMAGED_JOURNAL_FILE_NAME}) {
+    const auto left = disk.find(journal);
+    if (left != disk.end()) {
+      found += left->first + " is there, " + std::to_string(left->second.size()) + " bytes\n";
+    }
+  }
+  for (const auto& part : originals) {
+    const auto now = disk.find(part.first);
+    if (now == disk.end()) {
+      found += part.first + " is gone\n";
+      continue;
+    }
+    const std::string& bytes = now->second;
+    if (bytes.size() != part.second.size()) {
+      found += part.first + " holds " + std::to_string(bytes.size()) + " bytes, not " +
+               std::to_string(part.second.size()) + "\n";
+    }
+    std::size_t first = 0;
+    std::size_t last = 0;
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < std::min(bytes.size(), part.second.size()); ++i) {
+      if (bytes[i] != part.second[i]) {
+        first = count == 0 ? i : first;
+        last = i;
+        ++count;
+      }
+    }
+    if (count != 0) {
+      char line[160];
+      std::snprintf(line, sizeof line,
+                    "%s differs in %zu bytes from %zu to %zu; at %zu it holds %02X, not %02X\n",
+                    part.first.c_str(), count, first, last, first,
+                    static_cast<unsigned>(static_cast<unsigned char>(bytes[first])),
+                    static_cast<unsigned>(static_cast<unsigned char>(part.second[first])));
+      found += line;
+    }
+  }
+  return found;
+}
+
+std::string list_files(const CrashDisk& disk) {
+  std::string list;
+  for (const auto& file : disk) {
+    list += " " + file.first + " (" + std::to_string(file.second.size()) + " bytes)";
+  }
+  return list;
+}
+
+// A scenario logged once, and the cuts tried on it.
+struct CrashScenario {
+  CrashLog log;
+  // Each step's name and the moment it ends at: the moments after its operations.
+  std::vector<std::pair<std::string, std::size_t>> steps;
+  CrashDisk originals;
+  std::string output;  // where the calls' standard output goes
+  std::size_t disks = 0;
+  std::size_t failures = 0;
+  // Files other than the part files and the journal that undos left, by name:
+  // not a failure, but worth knowing.
+  std::map<std::string, std::size_t> left_behind;
+};
+
+// Logs the call as the scenario's next step; it must end with 0.
+void log_step(CrashScenario& scenario, const std::string& what, int (*call)()) {
+  ASSERT_EQ(quietly(scenario.output, call), 0) << what << ": " << printed(scenario.output);
+  ASSERT_EQ(crash_open_files(), 0U) << what;
+  scenario.steps.emplace_back(what, crash_log().operations.size());
+}
+
+std::string step_of(const CrashScenario& scenario, std::size_t moment) {
+  if (moment == 0) {
+    return "before " + scenario.steps.front().first;
+  }
+  for (const auto& step : scenario.steps) {
+    if (moment <= step.second) {
+      return step.first;
+    }
+  }
+  return "after all";
+}
+
+// Cuts the scenario at the moment and tries the undo, after one more run
+// where run_first asks for it.
+void try_cut(CrashScenario& scenario, std::size_t moment, std::uint32_t seed, bool run_first) {
+  const CrashDisk cut = disk_after_cut(scenario.log, moment, seed);
+  start_crash_files(cut);
+  ++scenario.disks;
+  std::string found;
+  if (run_first) {
+    const int run_exit = quietly(scenario.output, run_1_or_2);
+    if (run_exit != 0 || crash_open_files() != 0) {
+      found += "the next run ended with " + std::to_string(run_exit) + ", " +
+               std::to_string(crash_open_files()) + " files left open; it printed:\n" +
+               printed(scenario.output);
+    }
+  }
+  const int undo_exit = quietly(scenario.output, undo);
+  if (undo_exit != 0 || crash_open_files() != 0) {
+    found += "the undo ended with " + std::to_string(undo_exit) + ", " +
+             std::to_string(crash_open_files()) + " files left open\n";
+  }
+  const CrashDisk after = crash_files_now();
+  found += what_differs(scenario.originals, after);
+  for (const auto& file : after) {
+    if (scenario.originals.count(file.first) == 0 && file.first != JOURNAL_FILE_NAME &&
+        file.first != DAMAGED_JOURNAL_FILE_NAME) {
+      ++scenario.left_behind[file.first];
+    }
+  }
+  if (found.empty()) {
+    return;
+  }
+  if (++scenario.failures > FULL_REPORTS) {
+    return;
+  }
+  const std::size_t from = moment < 4 ? 0 : moment - 4;
+  ADD_FAILURE() << "cut at moment " << moment << " of " << scenario.log.operations.size() << " (in "
+                << step_of(scenario, moment) << "), seed " << seed
+                << (run_first ? ", then one more run" : "") << "; the operations around it:\n"
+                << describe_operations(scenario.log, from, moment) << "-- cut --\n"
+                << describe_operations(scenario.log, moment, moment + 2)
+                << "the cut left:" << list_files(cut) << "\n"
+                << found << "the undo printed: " << printed(scenario.output);
+}
+
+void try_every_cut(CrashScenario& scenario, std::size_t first_moment, bool with_runs) {
+  for (std::size_t moment = first_moment; moment <= scenario.log.operations.size(); ++moment) {
+    for (std::uint32_t seed = 0; seed < SEEDS; ++seed) {
+      try_cut(scenario, moment, seed, false);
+    }
+    if (with_runs && moment % RUN_EVERY == 0) {
+      try_cut(scenario, moment, static_cast<std::uint32_t>(moment / RUN_EVERY % SEEDS), true);
+    }
+  }
+  const std::size_t moments = scenario.log.operations.size() + 1 - first_moment;
+  std::printf("[ crashes  ] %zu moments, %zu disks, %zu failed\n", moments, scenario.disks,
+              scenario.failures);
+  for (const auto& left : scenario.left_behind) {
+    std::printf("[ crashes  ] %s left behind on %zu disks\n", left.first.c_str(), left.second);
+  }
+  if (scenario.failures != 0) {
+    std::printf("The whole log:\n%s",
+                describe_operations(scenario.log, 0, scenario.log.operations.size()).c_str());
+  }
+  testing::Test::RecordProperty("moments", static_cast<int>(moments));
+  testing::Test::RecordProperty("disks", static_cast<int>(scenario.disks));
+  EXPECT_EQ(scenario.failures, 0U)
+      << "failures past the first " << FULL_REPORTS << " are counted, not shown";
+}
+
+class JournalCrash : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!has_unix_devices()) {
+      GTEST_SKIP() << "the journal works alike everywhere: tried with the Unix suites";
+    }
+    archive_.add_base_files(RUN_1);
+    scenario_.originals = crash_disk_of(archive_.folder().path(), PARTS);
+    scenario_.output = outputs_.file("output.txt");
+    start_crash_files(scenario_.originals);
+  }
+
+  void use_base_files(const std::map<std::string, std::string>& base_files) {
+    std::filesystem::remove_all(archive_.folder().file("r"));
+    archive_.add_base_files(base_files);
+  }
+
+  Archive archive_;
+  TestFolder outputs_;
+  CrashScenario scenario_;
+};
+
+TEST_F(JournalCrash, EveryCutOfTwoRunsAndAnUndoIsGivenBack) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+  use_base_files(RUN_2);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 2", run_1_or_2));
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
+  ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
+  scenario_.log = crash_log();
+  try_every_cut(scenario_, 0, true);
+}
+
+TEST_F(JournalCrash, EveryCutOfAnUndoIsFinishedByTheNext) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
+  ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
+  scenario_.log = crash_log();
+  try_every_cut(scenario_, scenario_.steps.front().second + 1, false);
+}
+
+}  // namespace
