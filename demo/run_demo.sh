@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds textpatch and textcheck, checks a small sample archive in a scratch
 # folder, shows the check catching a mistyped offset, patches the archive,
-# shows the slots before and after, and verifies the result.
+# shows the slots before and after, and verifies the result; then gives the
+# game back with textpatch --undo and fails unless every part file is again
+# byte for byte as it was before the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,6 +35,9 @@ show_slots() {
   done
 }
 
+mkdir before
+cp bigfile.000 bigfile.001 before/
+
 echo "== Slots before the run"
 show_slots
 echo
@@ -59,3 +64,29 @@ show_slots
 echo
 echo "== textcheck --verify"
 "$textcheck" --verify
+echo
+echo "== textpatch --undo"
+set +e
+"$textpatch" --undo
+status=$?
+set -e
+echo "exit code: $status"
+if [ "$status" -ne 0 ]; then
+  echo "run_demo: textpatch --undo ended with $status" >&2
+  exit 1
+fi
+echo
+echo "== Slots after the undo: as before the run"
+show_slots
+echo
+for part in bigfile.000 bigfile.001; do
+  cmp "before/$part" "$part" || {
+    echo "run_demo: $part is not as it was before the run" >&2
+    exit 1
+  }
+done
+if [ -e textpatch.undo ]; then
+  echo "run_demo: textpatch --undo left textpatch.undo behind" >&2
+  exit 1
+fi
+echo "bigfile.000 and bigfile.001 are byte for byte as before the run; textpatch.undo is gone"

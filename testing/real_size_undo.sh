@@ -2,7 +2,8 @@
 # textpatch --undo on journals of real size, with the programs of a build
 # folder (it builds nothing): a run over the full-size benchmark archive, whose
 # journal is over 20 MiB, and a run that writes one slot of 6 MiB, larger than
-# the pieces the journal and the part files are read and written in. Each case
+# the pieces the journal and the part files are read and written in, then
+# written again one byte further on, which leaves a record of 6 MiB. Each case
 # runs textpatch, then textpatch --undo, which must end with 0, remove the
 # journal and leave every part file with its checksum from before the run.
 #   testing/real_size_undo.sh [BUILD_FOLDER]    (default build/default)
@@ -92,3 +93,30 @@ printf 'abc\nabc\n' >"$large/pltab.txt"
 printf '[EngText]\n[RusText]abc\n[String_ID]00000010 %08X\n[>>>]\n' "$slot_length" \
   >"$large/r/00000000.bse"
 run_and_undo "slot of 6 MiB" "$large" "$slot_length"
+
+# A text of 3 MiB in the slot of 6 MiB, written twice, the second time one
+# byte further on: each of the second run's pieces differs from what the part
+# file holds and meets the region of the piece before it, so the journal ends
+# with one record of 3 MiB.
+long_text=$(head -c $((3 << 20)) /dev/zero | tr '\0' a | sed 's/aa/ab/g')
+printf '[EngText]\n[RusText]%s\n[String_ID]00000010 %08X\n[>>>]\n' "$long_text" "$slot_length" \
+  >"$large/r/00000000.bse"
+before=$(checksums "$large")
+(cd "$large" && "$textpatch" >/dev/null) || fail "shifted slot: the first run failed"
+printf '[EngText]\n[RusText]%s\n[String_ID]00000011 %08X\n[>>>]\n' "$long_text" "$slot_length" \
+  >"$large/r/00000000.bse"
+start=$(now)
+(cd "$large" && "$textpatch" >/dev/null) || fail "shifted slot: the second run failed"
+journal=$(stat -c %s "$large/textpatch.undo")
+echo "shifted slot: second run, journal $journal bytes, $(seconds_since "$start") s"
+records=$(od -A n -t u4 -w8 -v "$large/textpatch.undo" | awk '$1 == 1246908500 && $2 == 1' | wc -l)
+echo "shifted slot: $records records of originals"
+# The 48 pieces of zero fill past the text keep their own records from the
+# first run; the text's 48 pieces have become one record of 3 MiB.
+[ "$records" -le 49 ] || fail "shifted slot: the second run's pieces did not make one record"
+status=0
+output=$(cd "$large" && "$textpatch" --undo) || status=$?
+echo "shifted slot: undo exit $status: $output"
+[ "$status" -eq 0 ] || fail "shifted slot: the undo ended with $status"
+[ "$(checksums "$large")" = "$before" ] || fail "shifted slot: part files differ from before the runs"
+echo "shifted slot: every part file as before the runs"

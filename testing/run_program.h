@@ -28,8 +28,10 @@ void set_program_environment(const std::string& name, const std::string& value);
 bool unprivileged_runs_supported();
 
 // As run_program, as a user who has no more rights than the files grant: where
-// the tests run as the superuser, as the user nobody. The folder, its files and
-// the path to them must grant that user what the test means it to have.
+// the tests run as the superuser, as the user nobody. The program runs from a
+// copy in a temporary folder, as the build may lie where that user can't enter
+// (a checkout under /root). The folder, its files and the path to them must
+// grant that user what the test means it to have: a TestFolder's path does.
 ProgramResult run_program_unprivileged(const std::string& program,
                                        const std::vector<std::string>& args,
                                        const std::string& folder);

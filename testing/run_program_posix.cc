@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "testing/test_folder.h"
@@ -99,6 +100,40 @@ ProgramResult run_detached(const std::string& program, const std::vector<std::st
   return result;
 }
 
+// A copy of the program in the folder, which every user may enter; a launcher
+// script's copy starts a copy of the program it names. Gives the copy's path.
+std::string reachable_copy(const std::string& program, const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::perms runnable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec;
+  fs::permissions(folder, runnable);
+  std::string text = read_file_bytes(program);
+  if (text.compare(0, 2, "#!") == 0) {
+    // The emulator's launchers name the program in double quotes.
+    std::size_t open = text.find('"');
+    while (open != std::string::npos) {
+      const std::size_t close = text.find('"', open + 1);
+      if (close == std::string::npos) {
+        break;
+      }
+      const std::string named = text.substr(open + 1, close - open - 1);
+      std::size_t next = close + 1;
+      if (!named.empty() && named[0] == '/' && fs::is_regular_file(named)) {
+        const std::string inner = folder + "/started";
+        fs::create_directory(inner);
+        const std::string copy = reachable_copy(named, inner);
+        text.replace(open + 1, named.size(), copy);
+        next = open + copy.size() + 2;
+      }
+      open = text.find('"', next);
+    }
+  }
+  const std::string copy = (fs::path(folder) / fs::path(program).filename()).string();
+  write_file_bytes(copy, text);
+  fs::permissions(copy, runnable);
+  return copy;
+}
+
 }  // namespace
 
 ProgramResult run_program(const std::string& program, const std::vector<std::string>& args,
@@ -113,7 +148,9 @@ bool unprivileged_runs_supported() {
 ProgramResult run_program_unprivileged(const std::string& program,
                                        const std::vector<std::string>& args,
                                        const std::string& folder) {
-  return run_detached(program, args, folder, 0, user_without_privileges());
+  TestFolder copies;
+  return run_detached(reachable_copy(program, copies.path()), args, folder, 0,
+                      user_without_privileges());
 }
 
 std::string console_text(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -296,6 +297,132 @@ TEST_F(JournalCrash, EveryCutOfAnUndoIsFinishedByTheNext) {
   ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
   scenario_.log = crash_log();
   try_every_cut(scenario_, scenario_.steps.front().second + 1, false);
+}
+
+// A disk that fills up: the journal takes no write past journal_room bytes.
+std::uint64_t journal_room = 0;
+std::set<FileHandle> journal_handles;
+
+FileHandle noting_journal(FileHandle file, const std::string& path) {
+  if (file != INVALID_FILE_HANDLE && path == JOURNAL_FILE_NAME) {
+    journal_handles.insert(file);
+  }
+  return file;
+}
+
+FileHandle full_open_existing(const std::string& path, FileAccess access) {
+  return noting_journal(crash_files().open_existing(path, access), path);
+}
+
+FileHandle full_open_or_create(const std::string& path) {
+  return noting_journal(crash_files().open_or_create(path), path);
+}
+
+FileHandle full_create(const std::string& path) {
+  return noting_journal(crash_files().create(path), path);
+}
+
+std::int64_t full_write_at(FileHandle file, std::uint64_t position, const void* buffer,
+                           std::size_t size) {
+  if (journal_handles.count(file) != 0 && position + size > journal_room) {
+    return -1;
+  }
+  return crash_files().write_at(file, position, buffer, size);
+}
+
+void full_close(FileHandle file) {
+  journal_handles.erase(file);
+  crash_files().close(file);
+}
+
+const FileLayer& full_disk_files() {
+  static const FileLayer FULL = [] {
+    FileLayer layer = crash_files();
+    layer.open_existing = full_open_existing;
+    layer.open_or_create = full_open_or_create;
+    layer.create = full_create;
+    layer.write_at = full_write_at;
+    layer.close = full_close;
+    return layer;
+  }();
+  return FULL;
+}
+
+struct FullDiskBaseFile {
+  const char* name;
+  const char* part_file;
+  std::uint64_t data_at;
+  std::vector<std::uint64_t> slots;  // of 0x300 bytes each
+};
+
+// Groups of about three slots of SMALL_GROUP_BYTES: some base files have their
+// slots in two groups.
+const std::vector<FullDiskBaseFile> FULL_DISK_RUN = {
+    {BASE_0, "bigfile.000", 2048, {0x000, 0x400}},
+    {"r\\00000001.bse", "bigfile.000", 4096, {0x000, 0x400}},
+    {BASE_2, "bigfile.001", 2048, {0x000, 0x300, 0x600}},
+    {"r\\00000003.bse", "bigfile.001", 4096, {0x400}},
+    {"r\\00000004.bse", "bigfile.000", 6144, {0x000, 0x400}},
+};
+
+int full_disk_run() {
+  return run_textpatch(full_disk_files(), SMALL_GROUP_BYTES);
+}
+
+// Each journal write of a run, in turn, finds the disk full: the run stops
+// there, reports as done only the base files whose slots all reached their
+// part files, and leaves no slot that the undo can't give back.
+TEST_F(JournalCrash, AFullDiskReportsOnlyTheBaseFilesItWroteWhole) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  std::map<std::string, std::string> base_files;
+  int text = 0;
+  for (const FullDiskBaseFile& file : FULL_DISK_RUN) {
+    for (const std::uint64_t slot : file.slots) {
+      char string_id[32];
+      std::snprintf(string_id, sizeof string_id, "%X 300", static_cast<unsigned>(slot));
+      base_files[file.name] += slot_record(++text, string_id);
+    }
+  }
+  use_base_files(base_files);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run with room", run_1_or_2));
+  const CrashDisk whole = crash_files_now();
+  std::vector<std::uint64_t> write_ends;
+  for (const CrashOperation& operation : crash_log().operations) {
+    if (operation.kind == CrashOperationKind::Write && operation.name == JOURNAL_FILE_NAME) {
+      write_ends.push_back(operation.position + operation.bytes.size());
+    }
+  }
+  std::size_t split_files = 0;
+  for (const std::uint64_t write_end : write_ends) {
+    start_crash_files(scenario_.originals);
+    journal_handles.clear();
+    journal_room = write_end - 1;
+    const std::string at = "journal full at " + std::to_string(journal_room) + " bytes";
+    EXPECT_EQ(quietly(scenario_.output, full_disk_run), -1) << at;
+    const std::string output = read_file_bytes(scenario_.output);
+    const std::string last_line = "Can't write file textpatch.undo\n";
+    EXPECT_EQ(printed(scenario_.output), last_line) << at;
+    EXPECT_EQ(output.substr(output.size() - std::min(output.size(), last_line.size())), last_line)
+        << at;
+    const CrashDisk now = crash_files_now();
+    for (const FullDiskBaseFile& file : FULL_DISK_RUN) {
+      std::size_t written = 0;
+      for (const std::uint64_t slot : file.slots) {
+        const auto position = static_cast<std::size_t>(file.data_at + slot);
+        written += now.at(file.part_file)
+                       .compare(position, 0x300, whole.at(file.part_file), position, 0x300) == 0;
+      }
+      const bool reported =
+          output.find(std::string("File ") + file.name + "\t Ok\n") != std::string::npos;
+      EXPECT_EQ(reported, written == file.slots.size())
+          << file.name << ", " << written << " of " << file.slots.size() << " slots written; "
+          << at;
+      split_files += written != 0 && written != file.slots.size();
+    }
+    EXPECT_EQ(quietly(scenario_.output, undo), 0) << at << ": " << printed(scenario_.output);
+    EXPECT_EQ(what_differs(scenario_.originals, crash_files_now()), "") << at;
+  }
+  EXPECT_NE(split_files, 0U) << "no run stopped between the groups of one base file";
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 
 #include "textpatch/archive_directory.h"
 
-FileHandle part_file_of(PartFiles& parts, std::uint32_t part) {
+FileHandle part_file_of_any(PartFiles& parts, std::uint32_t part) {
   const auto found = parts.open.find(part);
+  FileHandle part_file = INVALID_FILE_HANDLE;
   if (found != parts.open.end()) {
-    return found->second;
+    part_file = found->second;
+  } else {
+    part_file = parts.files->open_existing(part_file_name(part), FileAccess::ReadWrite);
+    parts.open[part] = part_file;
   }
-  const FileHandle part_file =
-      parts.files->open_existing(part_file_name(part), FileAccess::ReadWrite);
-  parts.open[part] = part_file;
+  parts.last_part = part;
+  parts.last_file = part_file;
   return part_file;
 }
 
@@ -39,6 +42,7 @@ void close_part_files(PartFiles& parts) {
   }
   parts.open.clear();
   parts.unflushed.clear();
+  parts.last_file = INVALID_FILE_HANDLE;
 }
 
 bool read_part_bytes(void* context, std::uint32_t part, std::uint64_t position,

@@ -13,11 +13,22 @@ struct PartFiles {
   const FileLayer* files = nullptr;
   std::map<std::uint32_t, FileHandle> open;  // INVALID_FILE_HANDLE: could not be opened
   std::map<std::uint32_t, bool> unflushed;
+  // The part file asked for last, as most base files follow one another in one.
+  std::uint32_t last_part = 0;
+  FileHandle last_file = INVALID_FILE_HANDLE;
 };
+
+// part_file_of, for a part other than the last one asked for.
+FileHandle part_file_of_any(PartFiles& parts, std::uint32_t part);
 
 // The part file, opened for reading and writing at its first use; gives
 // INVALID_FILE_HANDLE when it can't be opened, then and at every later use.
-FileHandle part_file_of(PartFiles& parts, std::uint32_t part);
+inline FileHandle part_file_of(PartFiles& parts, std::uint32_t part) {
+  if (part == parts.last_part && parts.last_file != INVALID_FILE_HANDLE) {
+    return parts.last_file;
+  }
+  return part_file_of_any(parts, part);
+}
 
 // Writes and notes the part file as holding writes that are not yet flushed.
 bool write_part(PartFiles& parts, std::uint32_t part, FileHandle part_file, std::uint64_t position,

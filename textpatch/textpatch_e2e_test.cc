@@ -847,6 +847,124 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
   }
 }
 
+// Lets the user of an unprivileged run read and write every file of the
+// folder, but for those the test takes rights from.
+void open_folder_to_everyone(const std::string& folder) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::all);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::filesystem::permissions(entry.path(), entry.is_directory()
+                                                   ? perms::all
+                                                   : perms::owner_read | perms::owner_write |
+                                                         perms::group_read | perms::group_write |
+                                                         perms::others_read | perms::others_write);
+  }
+}
+
+// A journal that is there but can't be opened is never taken for no journal:
+// the run would write slots whose originals it could not keep, the undo would
+// end as if there were nothing to give back.
+TEST(TextpatchUndo, AJournalThatCanNotBeOpenedStopsRunsAndUndos) {
+  for (const bool unreadable : {false, true}) {
+    const char* const what = unreadable ? "a journal the user may not read" : "a folder";
+    if (unreadable && !unprivileged_runs_supported()) {
+      continue;  // no user here lacks the rights to read a file
+    }
+    Archive archive;
+    const std::string journal = archive.folder().file(JOURNAL);
+    std::vector<SlotWrite> written;
+    std::string journal_bytes;
+    if (unreadable) {
+      run_with(archive, {{BASE_0, record("abc", "10 8")}}, "run before");
+      written = {{"bigfile.000", 2048 + 0x10, slot("abc", 8)}};
+      journal_bytes = read_file_bytes(journal);
+    } else {
+      write_file_bytes(archive.folder().file("textpatch.undo/notes.txt"), "kept");
+    }
+    std::filesystem::remove_all(archive.folder().file("r"));
+    archive.add_base_files({{BASE_0, record("xyz", "10 8")}, {BASE_1, record("def", "10 8")}});
+    if (unreadable) {
+      open_folder_to_everyone(archive.folder().path());
+      std::filesystem::permissions(journal, std::filesystem::perms::none);
+    }
+    for (const bool undo : {false, true}) {
+      const std::string step = std::string(what) + (undo ? ", undo" : ", run");
+      const std::vector<std::string> args =
+          undo ? std::vector<std::string>{"--undo"} : std::vector<std::string>{};
+      const ProgramResult result =
+          unreadable ? run_program_unprivileged(TEXTPATCH, args, archive.folder().path())
+                     : run_program(TEXTPATCH, args, archive.folder().path());
+      EXPECT_EQ(result.output, console_text("Can't open file textpatch.undo\n")) << step;
+      EXPECT_EQ(result.exit_code, -1) << step;
+      archive.expect_parts_hold(written, step);
+      if (unreadable) {
+        EXPECT_EQ(std::filesystem::status(journal).permissions(), std::filesystem::perms::none)
+            << step;
+        std::filesystem::permissions(journal, std::filesystem::perms::owner_read);
+        EXPECT_EQ(read_file_bytes(journal), journal_bytes) << step;
+        std::filesystem::permissions(journal, std::filesystem::perms::none);
+      } else {
+        EXPECT_TRUE(std::filesystem::is_directory(journal)) << step;
+        EXPECT_EQ(read_file_bytes(archive.folder().file("textpatch.undo/notes.txt")), "kept")
+            << step;
+      }
+    }
+  }
+}
+
+// A region that the undo can't reach, in a part file cut short or gone, keeps
+// every other region from being given back: the journal stays whole for an
+// undo once the part file is mended.
+TEST(TextpatchUndo, GivesBackNothingWhileARegionIsOutOfReach) {
+  const struct {
+    const char* what;
+    const char* part_file;
+    std::uint64_t cut_to;  // 0: the part file is removed
+    std::string output;
+  } cases[] = {
+      {"bigfile.001 cut through its first slot", "bigfile.001", 2048 + 0x14,
+       "Slot 00000810 of file bigfile.001 lies past the end of the file: left as it is\n"
+       "Slot 00000840 of file bigfile.001 lies past the end of the file: left as it is\n"
+       "Nothing was given back\n"},
+      {"bigfile.001 cut through its last slot", "bigfile.001", 2048 + 0x47,
+       "Slot 00000840 of file bigfile.001 lies past the end of the file: left as it is\n"
+       "Nothing was given back\n"},
+      {"bigfile.000 cut through its slot", "bigfile.000", 2048 + 0x12,
+       "Slot 00000810 of file bigfile.000 lies past the end of the file: left as it is\n"
+       "Nothing was given back\n"},
+      {"bigfile.001 removed", "bigfile.001", 0,
+       "Can't open file bigfile.001\nNothing was given back\n"},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    run_with(
+        archive,
+        {{BASE_0, record("abc", "10 8")}, {BASE_2, record("def", "10 8") + record("ghi", "40 8")}},
+        c.what);
+    const std::string part = archive.folder().file(c.part_file);
+    if (c.cut_to == 0) {
+      std::filesystem::remove(part);
+    } else {
+      set_file_size(part, c.cut_to);
+    }
+    std::map<std::string, std::string> before;
+    for (const char* name : {"bigfile.000", "bigfile.001", JOURNAL}) {
+      if (file_exists(archive.folder().file(name))) {
+        before[name] = read_file_bytes(archive.folder().file(name));
+      }
+    }
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.output, console_text(c.output)) << c.what;
+    EXPECT_EQ(undo.exit_code, -1) << c.what;
+    for (const auto& file : before) {
+      const std::string path = archive.folder().file(file.first);
+      EXPECT_TRUE(file_exists(path) && read_file_bytes(path) == file.second)
+          << file.first << " as it was: " << c.what;
+    }
+    EXPECT_EQ(file_exists(part), c.cut_to != 0) << c.what;
+  }
+}
+
 TEST(TextpatchUndo, OneTextpatchAtATimeInAFolder) {
   Archive archive;
   archive.add_base_files({{BASE_0, record("abc", "10 8")}});
