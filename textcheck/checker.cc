@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/file_layer.h"
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
 #include "platform/native_path.h"
 #include "platform/text_file.h"
 #include "textcheck/char_table_check.h"
@@ -282,7 +282,8 @@ void check_base_file(Check& check, const std::string& name) {
                    part_name.c_str());
     return;
   }
-  const PartFileRoom room = {part, part_file_room(system_files(), part_file), sector_byte_offset(sector)};
+  const PartFileRoom room = {part, part_file_room(system_files(), part_file),
+                             sector_byte_offset(sector)};
   const auto file_number = static_cast<std::uint32_t>(check.paths.size());
   check.paths.push_back(path);
   check.names.push_back(name);
@@ -428,7 +429,8 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
   if (part_file == INVALID_FILE_HANDLE) {
     return;
   }
-  const PartFileRoom room = {part, part_file_room(system_files(), part_file), sector_byte_offset(sector)};
+  const PartFileRoom room = {part, part_file_room(system_files(), part_file),
+                             sector_byte_offset(sector)};
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   std::string text;
   BaseFileRecord record;

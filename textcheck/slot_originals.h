@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/file_io.h"
 #include "journal/journal_reader.h"
+#include "platform/file_io.h"
 
 struct SlotOriginals {
   FileHandle journal = INVALID_FILE_HANDLE;
