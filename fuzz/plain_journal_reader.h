@@ -124,6 +124,9 @@ struct PlainState {
 
 inline bool plain_in_order(const PlainState& state, const PlainHeader& header, std::uint64_t at) {
   const std::uint32_t last = state.last_group;
+  if (header.group == 0) {
+    return false;
+  }
   if (state.end_known && at < state.end &&
       !(header.kind == PLAIN_ORIGINALS && header.group == last)) {
     return false;
@@ -288,7 +291,7 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     for (const PlainTaken& record : taken) {
       const bool closes = record.kind == PLAIN_GROUP_END || record.kind == PLAIN_RUN_END ||
                           record.kind == PLAIN_UNDO_BEGUN;
-      if (record.at > first_start && (record.group > c || (closes && record.group == c))) {
+      if (record.at > first_start && (record.group > c || closes)) {
         torn = false;
       }
     }
@@ -345,22 +348,15 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     }
     const PlainRegion& kept = regions[latest];
     const bool spans = kept.key == regions[first].key && kept.key + kept.length == set_end;
-    bool gives = true;
-    if (!spans) {
-      if (journal.damaged) {
-        gives = false;
-      } else {
-        journal.damaged = true;
-        journal.damaged_at = std::uint64_t{kept.record} * 8;
-        journal.slots_lost = next - first;
-      }
+    if (!spans && !journal.damaged) {
+      journal.damaged = true;
+      journal.damaged_at = std::uint64_t{kept.record} * 8;
+      journal.slots_lost = next - first;
     }
-    if (gives) {
-      journal.regions.push_back(kept);
-      for (std::size_t i = first; i < next; ++i) {
-        if (i != latest) {
-          journal.replaced_bytes += plain_record_size(regions[i].length);
-        }
+    journal.regions.push_back(kept);
+    for (std::size_t i = first; i < next; ++i) {
+      if (i != latest) {
+        journal.replaced_bytes += plain_record_size(regions[i].length);
       }
     }
     first = next;

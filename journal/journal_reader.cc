@@ -41,7 +41,7 @@ struct ScanState {
   std::uint32_t undo_begun_through = 0;
   bool damage_seen = false;       // a stretch that may hold originals was found
   std::uint32_t group_after = 0;  // the highest group taken after the first such
-  std::vector<std::uint32_t> marker_groups_after;
+  bool marker_after = false;      // a GROUP_END, RUN_END or UNDO_BEGUN taken after it
   std::vector<Stretch> stretches;
   std::vector<JournalRegion> regions;
   std::vector<std::uint32_t> cut_groups;
@@ -49,15 +49,14 @@ struct ScanState {
 
 struct Snapshot {
   ScanState small;  // with empty vectors
-  std::size_t marker_groups_after;
   std::size_t stretches;
   std::size_t regions;
   std::size_t cut_groups;
 };
 
 Snapshot take_snapshot(const ScanState& state) {
-  Snapshot snapshot = {ScanState(), state.marker_groups_after.size(), state.stretches.size(),
-                       state.regions.size(), state.cut_groups.size()};
+  Snapshot snapshot = {ScanState(), state.stretches.size(), state.regions.size(),
+                       state.cut_groups.size()};
   snapshot.small.at = state.at;
   snapshot.small.last_group = state.last_group;
   snapshot.small.prev_kind = state.prev_kind;
@@ -68,16 +67,15 @@ Snapshot take_snapshot(const ScanState& state) {
   snapshot.small.undo_begun_through = state.undo_begun_through;
   snapshot.small.damage_seen = state.damage_seen;
   snapshot.small.group_after = state.group_after;
+  snapshot.small.marker_after = state.marker_after;
   return snapshot;
 }
 
 void restore_snapshot(ScanState& state, const Snapshot& snapshot) {
   ScanState restored = snapshot.small;
-  restored.marker_groups_after = std::move(state.marker_groups_after);
   restored.stretches = std::move(state.stretches);
   restored.regions = std::move(state.regions);
   restored.cut_groups = std::move(state.cut_groups);
-  restored.marker_groups_after.resize(snapshot.marker_groups_after);
   restored.stretches.resize(snapshot.stretches);
   restored.regions.resize(snapshot.regions);
   restored.cut_groups.resize(snapshot.cut_groups);
@@ -135,6 +133,9 @@ class Scanner {
   }
 
   static bool in_order(const ScanState& state, const RecordHeader& header, std::uint64_t at) {
+    if (header.group == 0) {
+      return false;
+    }
     const std::uint64_t size = record_size(header.length);
     if (state.extent_known && at < state.extent_end) {
       return header.kind == ORIGINALS && header.group == state.last_group &&
@@ -219,9 +220,7 @@ class Scanner {
     }
     if (state.damage_seen) {
       state.group_after = std::max(state.group_after, header.group);
-      if (is_marker(header.kind)) {
-        state.marker_groups_after.push_back(header.group);
-      }
+      state.marker_after = state.marker_after || is_marker(header.kind);
     }
     state.prev_kind = header.kind;
     state.at = at + record_size(header.length);
@@ -234,7 +233,7 @@ class Scanner {
         to - state.extent_end <= RECORD_HEADER_SIZE) {
       stretch.marker_only = true;
     } else if (!in_group || (state.extent_known && from >= state.extent_end)) {
-      stretch.group = state.last_group + 1;
+      stretch.group = std::uint64_t{state.last_group} + 1;
       stretch.group_at = from;
     }
     if (!stretch.marker_only) {
@@ -263,7 +262,7 @@ class Scanner {
 };
 
 // Keeps of each set of meeting regions the latest record, which must hold
-// them all; a set whose latest does not is dropped, and the journal is damaged.
+// them all: when it does not, the journal is damaged.
 void keep_latest_records(JournalContents& contents) {
   std::vector<JournalRegion>& regions = contents.regions;
   std::sort(regions.begin(), regions.end(), [](const JournalRegion& a, const JournalRegion& b) {
@@ -280,15 +279,12 @@ void keep_latest_records(JournalContents& contents) {
         latest = j;
       }
     }
-    if (regions[latest].key != regions[i].key ||
-        regions[latest].key + regions[latest].length != end) {
-      if (contents.state != JournalState::Damaged) {
-        contents.state = JournalState::Damaged;
-        contents.damaged_at = std::uint64_t{regions[latest].record} * 8;
-        contents.slots_lost = j - i;
-      }
-      i = j;
-      continue;
+    if ((regions[latest].key != regions[i].key ||
+         regions[latest].key + regions[latest].length != end) &&
+        contents.state != JournalState::Damaged) {
+      contents.state = JournalState::Damaged;
+      contents.damaged_at = std::uint64_t{regions[latest].record} * 8;
+      contents.slots_lost = j - i;
     }
     for (std::size_t k = i; k < j; ++k) {
       if (k != latest) {
@@ -325,18 +321,17 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
   }
   contents.damaged_at = first->from;
   contents.slots_lost = slots;
-  const std::uint32_t group = first->group;
-  const bool torn = one_group && state.group_after <= group &&
-                    std::find(state.marker_groups_after.begin(), state.marker_groups_after.end(),
-                              group) == state.marker_groups_after.end();
+  const std::uint64_t group = first->group;
+  const bool torn = one_group && group <= std::numeric_limits<std::uint32_t>::max() &&
+                    state.group_after <= group && !state.marker_after;
   if (!torn) {
     contents.state = JournalState::Damaged;
     return;
   }
-  contents.torn_group = group;
+  contents.torn_group = static_cast<std::uint32_t>(group);
   contents.torn_at = std::min(first->from, first->group_at);
   contents.whole_end = contents.torn_at;
-  contents.last_group = std::max(contents.last_group, group);
+  contents.last_group = std::max(contents.last_group, contents.torn_group);
   const auto torn_from = static_cast<std::uint32_t>(contents.torn_at / 8);
   const auto split = std::stable_partition(
       contents.regions.begin(), contents.regions.end(),

@@ -19,9 +19,15 @@ class WindowReader {
   // READ_WINDOW. The pointer holds only until the next call.
   const unsigned char* at(std::uint64_t at, std::size_t size) {
     if (at < start_ || at + size > start_ + filled_) {
-      window_.resize(READ_WINDOW);
+      if (at > end_ || size > end_ - at) {
+        return nullptr;
+      }
       const std::uint64_t left = end_ - at;
       const std::size_t want = left < READ_WINDOW ? static_cast<std::size_t>(left) : READ_WINDOW;
+      if (window_.size() < want) {
+        // A small journal gets a window of its own size.
+        window_.resize(end_ < READ_WINDOW ? static_cast<std::size_t>(end_) : READ_WINDOW);
+      }
       const std::int64_t got = files_.read_at(file_, at, window_.data(), want);
       if (got < static_cast<std::int64_t>(size)) {
         filled_ = 0;
