@@ -24,7 +24,7 @@ struct Stretch {
   std::uint64_t from;
   std::uint64_t to;
   bool marker_only;        // where a group's GROUP_END stands: no originals are lost
-  std::uint32_t group;     // the group whose records it may hold
+  std::uint64_t group;     // the group whose records it may hold; 2^32 is none
   std::uint64_t group_at;  // where that group's records begin, as far as known
   std::uint64_t slots;     // records of originals that seem to begin in it, at least 1
 };
