@@ -266,8 +266,8 @@ std::string contents_text(const JournalContents& contents) {
   const bool damaged = contents.state == JournalState::Damaged;
   const char* states[3] = {"Missing", "Read", "Damaged"};
   std::string cut;
-  for (const std::uint32_t group : contents.cut_groups) {
-    cut += " " + std::to_string(group);
+  for (const GroupRange& run : contents.cut_runs) {
+    cut += " " + std::to_string(run.first) + "-" + std::to_string(run.last);
   }
   char line[400];
   std::snprintf(line, sizeof line,
@@ -282,7 +282,7 @@ std::string contents_text(const JournalContents& contents) {
                 static_cast<unsigned long long>(contents.torn_at),
                 static_cast<unsigned long long>(damaged ? contents.damaged_at : 0),
                 static_cast<unsigned long long>(damaged ? contents.slots_lost : 0));
-  return line + ("cut_groups" + cut) + "\nregions" + regions_text(contents.regions, false) +
+  return line + ("cut_runs" + cut) + "\nregions" + regions_text(contents.regions, false) +
          "\ntorn_regions" + regions_text(contents.torn_regions, true) + "\n";
 }
 
@@ -295,7 +295,9 @@ JournalContents contents_of(const PlainJournal& plain) {
   contents.replaced_bytes = plain.replaced_bytes;
   contents.last_group = plain.last_group;
   contents.run_finished = plain.run_finished;
-  contents.cut_groups = plain.cut_groups;
+  for (const auto& run : plain.cut_runs) {
+    contents.cut_runs.push_back({run.first, run.second});
+  }
   contents.undo_begun_through = plain.undo_begun_through;
   contents.torn_group = plain.torn_group;
   contents.torn_at = plain.torn_at;
@@ -339,8 +341,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_same(expected, contents_text(every), "every checksum");
 
   for (std::uint32_t group = 1; group <= std::min(every.last_group, 64u) + 1; ++group) {
-    const bool cut = std::find(plain.cut_groups.begin(), plain.cut_groups.end(), group) !=
-                     plain.cut_groups.end();
+    bool cut = false;
+    for (const auto& run : plain.cut_runs) {
+      cut = cut || (group >= run.first && group <= run.second);
+    }
     check(may_hold_torn_write(every, group) == (cut || group <= plain.undo_begun_through));
   }
   for (const JournalRegion& region : every.regions) {

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 constexpr std::uint32_t PLAIN_MAGIC = 0x4A525054;
@@ -186,7 +187,7 @@ struct PlainJournal {
   std::uint64_t replaced_bytes = 0;
   std::uint32_t last_group = 0;
   bool run_finished = true;
-  std::vector<std::uint32_t> cut_groups;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cut_runs;  // first and last group
   std::uint32_t undo_begun_through = 0;
   std::uint32_t torn_group = 0;
   std::uint64_t torn_at = 0;
@@ -204,6 +205,7 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
   // The scan: the records taken, the regions, the stretches.
   PlainState state;
   bool run_open = false;
+  std::uint32_t run_first = 0;
   std::vector<PlainTaken> taken;
   std::vector<PlainRegion> regions;
   std::vector<PlainStretch> stretches;
@@ -214,7 +216,11 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
       taken.push_back({at, header.kind, header.group});
       if (header.kind == PLAIN_GROUP_START) {
         if (header.part == 1 && run_open) {
-          journal.cut_groups.push_back(state.last_group);
+          journal.cut_runs.push_back({run_first, state.last_group});
+          run_open = false;
+        }
+        if (!run_open) {
+          run_first = header.group;
         }
         state.last_group = header.group;
         state.end_known = true;
@@ -224,6 +230,9 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
         if (header.group > state.last_group) {
           state.last_group = header.group;
           state.end_known = false;
+        }
+        if (!run_open) {
+          run_first = header.group;
         }
         run_open = true;
         const std::uint64_t key = std::uint64_t{header.part} << 48 | header.position;
@@ -254,7 +263,7 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     stretches.push_back({size, size, state});
   }
   if (run_open) {
-    journal.cut_groups.push_back(state.last_group);
+    journal.cut_runs.push_back({run_first, state.last_group});
     journal.run_finished = false;
   }
   journal.last_group = state.last_group;

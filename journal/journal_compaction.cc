@@ -49,9 +49,16 @@ struct NewJournal {
   }
 };
 
-bool cut_group(const JournalContents& contents, std::uint32_t group) {
-  return std::find(contents.cut_groups.begin(), contents.cut_groups.end(), group) !=
-         contents.cut_groups.end();
+constexpr std::size_t NO_CUT_RUN = ~std::size_t{0};
+
+// The index of the run with no RUN_END that the group belongs to, or NO_CUT_RUN.
+std::size_t cut_run_of(const JournalContents& contents, std::uint32_t group) {
+  for (std::size_t i = 0; i < contents.cut_runs.size(); ++i) {
+    if (group >= contents.cut_runs[i].first && group <= contents.cut_runs[i].last) {
+      return i;
+    }
+  }
+  return NO_CUT_RUN;
 }
 
 }  // namespace
@@ -82,8 +89,9 @@ bool rewrite_journal(const FileLayer& files, FileHandle old_journal,
       groups[i] = journal.whole ? decode_header(head).group : 0;
     }
   }
-  // Each group of kept records goes out framed as a run writes it, so that the
-  // new journal tells apart the same groups that may hold a torn write.
+  // Each group of kept records goes out framed as a run writes it, and the
+  // groups of a run that has no RUN_END stay together in a run with none, so
+  // that the new journal tells apart the same groups that may hold a torn write.
   WindowReader reader(files, old_journal, contents.file_size);
   bool begins_run = true;
   for (std::size_t i = 0; i < kept.size() && journal.whole;) {
@@ -98,15 +106,13 @@ bool rewrite_journal(const FileLayer& files, FileHandle old_journal,
       journal.copy(reader, std::uint64_t{kept[k].record} * 8, record_size(kept[k].length));
     }
     journal.marker(GROUP_END, group);
-    begins_run = false;
     const bool last = j == kept.size();
+    const std::size_t cut_run = cut_run_of(contents, group);
+    begins_run = last || cut_run_of(contents, groups[j]) != cut_run;
     if (group <= contents.undo_begun_through && (last || groups[j] > contents.undo_begun_through)) {
       journal.marker(UNDO_BEGUN, group);
       begins_run = true;
-    } else if (cut_group(contents, group)) {
-      // The next group begins a run: this one stays the last of a run with no end.
-      begins_run = true;
-    } else if (last) {
+    } else if (begins_run && cut_run == NO_CUT_RUN) {
       journal.marker(RUN_END, group);
     }
     i = j;

@@ -22,16 +22,16 @@
 //   1. GROUP_START and the group's ORIGINALS records, in one write; the
 //      journal is flushed;
 //   2. GROUP_END, not flushed by itself;
-//   3. the group's slot writes; the part files are flushed before the next
-//      group's step 1 and before RUN_END.
-// After its last group a run writes RUN_END and flushes the journal. An undo
-// that is about to write appends UNDO_BEGUN and flushes it first.
+//   3. the group's slot writes.
+// After its last group a run flushes the part files, then writes RUN_END and
+// flushes the journal. An undo that is about to write appends UNDO_BEGUN and
+// flushes it first.
 //
-// So a group's slot writes begin only once its records are on the disk, and
-// a group's records reach the disk only once the earlier groups' slot writes
-// are there. Two kinds of regions may hold a torn write of textpatch, neither
-// what textpatch left nor what they held before: those of the last group of
-// a run that has no RUN_END, and those of every group before an UNDO_BEGUN.
+// So a group's slot writes begin only once its records are on the disk, and a
+// run's slot writes are all on the disk once its RUN_END is. Until then any
+// region of the run may hold a torn write of textpatch's own, neither what
+// textpatch left nor what it held before: those of every group of a run that
+// has no RUN_END, and those of every group before an UNDO_BEGUN.
 //
 // A later ORIGINALS record whose region meets an earlier one's holds all of
 // it and replaces it; the regions of the records no later one replaces are

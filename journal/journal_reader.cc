@@ -37,32 +37,34 @@ struct ScanState {
   bool extent_known = false;
   std::uint64_t extent_end = 0;  // of last_group's records, from its GROUP_START
   bool run_open = false;
-  std::uint64_t group_at = 0;  // where last_group's first record stands
+  std::uint32_t run_first = 0;  // the open run's first group
+  std::uint64_t group_at = 0;   // where last_group's first record stands
   std::uint32_t undo_begun_through = 0;
   bool damage_seen = false;       // a stretch that may hold originals was found
   std::uint32_t group_after = 0;  // the highest group taken after the first such
   bool marker_after = false;      // a GROUP_END, RUN_END or UNDO_BEGUN taken after it
   std::vector<Stretch> stretches;
   std::vector<JournalRegion> regions;
-  std::vector<std::uint32_t> cut_groups;
+  std::vector<GroupRange> cut_runs;
 };
 
 struct Snapshot {
   ScanState small;  // with empty vectors
   std::size_t stretches;
   std::size_t regions;
-  std::size_t cut_groups;
+  std::size_t cut_runs;
 };
 
 Snapshot take_snapshot(const ScanState& state) {
   Snapshot snapshot = {ScanState(), state.stretches.size(), state.regions.size(),
-                       state.cut_groups.size()};
+                       state.cut_runs.size()};
   snapshot.small.at = state.at;
   snapshot.small.last_group = state.last_group;
   snapshot.small.prev_kind = state.prev_kind;
   snapshot.small.extent_known = state.extent_known;
   snapshot.small.extent_end = state.extent_end;
   snapshot.small.run_open = state.run_open;
+  snapshot.small.run_first = state.run_first;
   snapshot.small.group_at = state.group_at;
   snapshot.small.undo_begun_through = state.undo_begun_through;
   snapshot.small.damage_seen = state.damage_seen;
@@ -75,10 +77,10 @@ void restore_snapshot(ScanState& state, const Snapshot& snapshot) {
   ScanState restored = snapshot.small;
   restored.stretches = std::move(state.stretches);
   restored.regions = std::move(state.regions);
-  restored.cut_groups = std::move(state.cut_groups);
+  restored.cut_runs = std::move(state.cut_runs);
   restored.stretches.resize(snapshot.stretches);
   restored.regions.resize(snapshot.regions);
-  restored.cut_groups.resize(snapshot.cut_groups);
+  restored.cut_runs.resize(snapshot.cut_runs);
   state = std::move(restored);
 }
 
@@ -190,17 +192,18 @@ class Scanner {
     switch (header.kind) {
       case GROUP_START:
         if (header.part == BEGINS_RUN && state.run_open) {
-          state.cut_groups.push_back(state.last_group);
+          state.cut_runs.push_back({state.run_first, state.last_group});
+          state.run_open = false;
         }
+        open_run(state, header.group);
         state.extent_known = true;
         state.extent_end = at + RECORD_HEADER_SIZE + header.position;
-        state.run_open = true;
         break;
       case ORIGINALS:
         if (new_group) {
           state.extent_known = false;
         }
-        state.run_open = true;
+        open_run(state, header.group);
         state.regions.push_back({region_key(header.part, header.position), header.length,
                                  static_cast<std::uint32_t>(at / 8)});
         break;
@@ -224,6 +227,13 @@ class Scanner {
     }
     state.prev_kind = header.kind;
     state.at = at + record_size(header.length);
+  }
+
+  static void open_run(ScanState& state, std::uint32_t group) {
+    if (!state.run_open) {
+      state.run_open = true;
+      state.run_first = group;
+    }
   }
 
   void add_stretch(ScanState& state, std::uint64_t from, std::uint64_t to) {
@@ -391,12 +401,12 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
   }
   scanner.finish(state);
   if (state.run_open) {
-    state.cut_groups.push_back(state.last_group);
+    state.cut_runs.push_back({state.run_first, state.last_group});
   }
   contents.run_finished = !state.run_open;
   contents.last_group = state.last_group;
   contents.undo_begun_through = state.undo_begun_through;
-  contents.cut_groups = std::move(state.cut_groups);
+  contents.cut_runs = std::move(state.cut_runs);
   contents.regions = std::move(state.regions);
   judge_stretches(contents, state);
   keep_latest_records(contents);
@@ -404,9 +414,13 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
 }
 
 bool may_hold_torn_write(const JournalContents& contents, std::uint32_t group) {
-  return group <= contents.undo_begun_through ||
-         std::find(contents.cut_groups.begin(), contents.cut_groups.end(), group) !=
-             contents.cut_groups.end();
+  if (group <= contents.undo_begun_through) {
+    return true;
+  }
+  const auto run = std::upper_bound(
+      contents.cut_runs.begin(), contents.cut_runs.end(), group,
+      [](std::uint32_t number, const GroupRange& range) { return number < range.first; });
+  return run != contents.cut_runs.begin() && group <= (run - 1)->last;
 }
 
 bool read_record_at(const FileLayer& files, FileHandle journal, const JournalRegion& region,

@@ -49,6 +49,12 @@ RegionRange regions_meeting(const JournalRegion* regions, std::size_t count, std
 
 enum class JournalState { Missing, Read, Damaged };
 
+// The groups first to last of one run.
+struct GroupRange {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
 struct JournalContents {
   JournalState state = JournalState::Missing;
   // Sorted by key, disjoint. When Damaged: of the whole records, those that
@@ -60,10 +66,10 @@ struct JournalContents {
   std::uint64_t replaced_bytes = 0;  // of records that a later one replaced
   std::uint32_t last_group = 0;      // the highest group number in the file, torn ones too
   bool run_finished = true;          // no run without its RUN_END
-  // Groups whose regions may hold a torn write of textpatch's own: the last
-  // group of each run that has no RUN_END, and every group up to
+  // Groups whose regions may hold a torn write of textpatch's own: those of
+  // each run that has no RUN_END, in order, and every group up to
   // undo_begun_through (0: none).
-  std::vector<std::uint32_t> cut_groups;
+  std::vector<GroupRange> cut_runs;
   std::uint32_t undo_begun_through = 0;
   // A torn end: the group whose records were being written (0: none), where
   // its records begin, and its whole records, which regions leaves out.

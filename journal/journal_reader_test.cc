@@ -5,8 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_compaction.h"
 #include "platform/file_layer.h"
 #include "testing/test_folder.h"
+#include "testing/working_folder.h"
 
 namespace {
 
@@ -42,13 +44,15 @@ std::string group(std::uint32_t number, bool begins_run, const std::string& reco
          group_end(number);
 }
 
+using CutRuns = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+
 struct Read {
   JournalState state;
   std::vector<std::pair<std::uint64_t, std::uint32_t>> regions;  // position and length
   std::uint64_t whole_end;
   std::uint32_t torn_group;
   std::uint64_t damaged_at;
-  std::vector<std::uint32_t> cut_groups;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> cut_runs;
   std::uint32_t undo_begun_through;
 };
 
@@ -59,13 +63,11 @@ Read read_bytes(const std::string& bytes, bool check_every_record) {
   const FileHandle file = open_existing_file(path, FileAccess::Read);
   const JournalContents contents = read_journal(system_files(), file, check_every_record);
   close_file(file);
-  Read read = {contents.state,
-               {},
-               contents.whole_end,
-               contents.torn_group,
-               contents.damaged_at,
-               contents.cut_groups,
-               contents.undo_begun_through};
+  Read read = {contents.state,      {}, contents.whole_end,         contents.torn_group,
+               contents.damaged_at, {}, contents.undo_begun_through};
+  for (const GroupRange& run : contents.cut_runs) {
+    read.cut_runs.push_back({run.first, run.last});
+  }
   for (const JournalRegion& region : contents.regions) {
     read.regions.push_back({region_position(region.key), region.length});
   }
@@ -114,7 +116,7 @@ TEST(UndoJournal, TheLastGroupCutBeforeItsEndIsTorn) {
       const Read read = read_bytes(RUN_1 + RUN_2.substr(0, cut), every);
       EXPECT_EQ(read.state, JournalState::Read) << cut;
       EXPECT_EQ(read.regions, BOTH_REGIONS) << cut;
-      EXPECT_EQ(read.cut_groups, std::vector<std::uint32_t>(cut < RUN_2.size(), 2)) << cut;
+      EXPECT_EQ(read.cut_runs.size(), cut < RUN_2.size() ? 1u : 0u) << cut;
     }
   }
 }
@@ -152,7 +154,7 @@ TEST(UndoJournal, ReadsTheGroupsOfEarlierVersions) {
     const Read whole = read_bytes(group_1 + group_2, every);
     EXPECT_EQ(whole.state, JournalState::Read);
     EXPECT_EQ(whole.regions, BOTH_REGIONS);
-    EXPECT_EQ(whole.cut_groups, std::vector<std::uint32_t>{2}) << "a run with no end";
+    EXPECT_EQ(whole.cut_runs, (CutRuns{{1, 2}})) << "a run with no end";
     const Read torn = read_bytes(group_1 + group_2.substr(0, 60), every);
     EXPECT_EQ(torn.state, JournalState::Read);
     EXPECT_EQ(torn.regions, RUN_1_REGIONS);
@@ -167,11 +169,45 @@ TEST(UndoJournal, TellsWhichGroupsMayHoldATornWrite) {
   const std::string next_run =
       group(3, true, originals_record(3, 0, 0x30, "ijkl")) + marker(RUN_END, 3);
   const Read read = read_bytes(cut_run + next_run, true);
-  EXPECT_EQ(read.cut_groups, std::vector<std::uint32_t>{2});
+  EXPECT_EQ(read.cut_runs, (CutRuns{{1, 2}}));
   EXPECT_EQ(read.undo_begun_through, 0u);
   const Read undo_begun = read_bytes(RUN_1 + RUN_2 + marker(UNDO_BEGUN, 2), true);
   EXPECT_EQ(undo_begun.undo_begun_through, 2u);
-  EXPECT_TRUE(undo_begun.cut_groups.empty());
+  EXPECT_TRUE(undo_begun.cut_runs.empty());
+}
+
+TEST(UndoJournal, ACompactJournalKeepsWhichGroupsMayHoldATornWrite) {
+  // A cut run of two groups, a finished run, a cut run, then an undo begun
+  // over groups up to 4 and a finished run after it.
+  const std::string journal =
+      group(1, true, originals_record(1, 0, 0x10, "a")) +
+      group(2, false, originals_record(2, 0, 0x20, "b") + originals_record(2, 0, 0x30, "c")) +
+      group(3, true, originals_record(3, 0, 0x40, "d")) + marker(RUN_END, 3) +
+      group(4, true, originals_record(4, 0, 0x50, "e")) + marker(UNDO_BEGUN, 4) +
+      group(5, true, originals_record(5, 0, 0x60, "f") + originals_record(5, 0, 0x20, "g")) +
+      marker(RUN_END, 5);
+  TestFolder folder;
+  ScopedWorkingFolder in_folder(folder.path());
+  write_file_bytes(folder.file(JOURNAL_FILE_NAME), journal);
+  const FileLayer& files = system_files();
+  FileHandle file = open_existing_file(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
+  const JournalContents before = read_journal(files, file, true);
+  ASSERT_EQ(before.state, JournalState::Read);
+  EXPECT_EQ(before.replaced_bytes, record_size(1)) << "0x20 of group 2 replaced";
+  ASSERT_TRUE(rewrite_journal(files, file, before, before.regions));
+  file = open_existing_file(JOURNAL_FILE_NAME, FileAccess::Read);
+  const JournalContents after = read_journal(files, file, true);
+  close_file(file);
+  EXPECT_EQ(after.state, JournalState::Read);
+  EXPECT_EQ(after.replaced_bytes, 0u);
+  ASSERT_EQ(after.regions.size(), before.regions.size());
+  for (std::uint32_t group_number = 1; group_number <= 6; ++group_number) {
+    EXPECT_EQ(may_hold_torn_write(after, group_number), may_hold_torn_write(before, group_number))
+        << group_number;
+  }
+  EXPECT_TRUE(may_hold_torn_write(after, 2));
+  EXPECT_FALSE(may_hold_torn_write(after, 5));
+  EXPECT_TRUE(after.run_finished);
 }
 
 }  // namespace

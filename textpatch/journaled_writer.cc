@@ -116,8 +116,10 @@ void merge_new_regions(JournaledWriter& writer) {
   writer.region_hint = 0;
 }
 
-// The part files hold the earlier groups' writes before a later record, whose
-// hash of what its region held just before counts on them, reaches the disk.
+// The part files hold every write of the run before its RUN_END reaches the
+// disk: until then the journal counts any region of the run as one that may
+// hold a torn write, also where a later record's hash of what its region held
+// just before counts on an earlier group's write.
 bool flush_earlier_writes(JournaledWriter& writer) {
   const std::int64_t failed = flush_part_files(writer.parts);
   if (failed >= 0) {
@@ -142,9 +144,6 @@ bool write_journal(JournaledWriter& writer, const void* bytes, std::size_t size,
 
 bool append_group_to_journal(JournaledWriter& writer) {
   const FileLayer& files = *writer.files;
-  if (!flush_earlier_writes(writer)) {
-    return false;
-  }
   if (writer.journal == INVALID_FILE_HANDLE) {
     writer.journal = files.open_or_create(JOURNAL_FILE_NAME);
     if (writer.journal == INVALID_FILE_HANDLE || files.size(writer.journal) != 0 ||

@@ -1,10 +1,10 @@
 // The slot writes of a run, each byte's original kept in the journal first.
 //
 // Writes are gathered with the run's messages. Each group goes out in the
-// order journal/journal_format.h gives: the part files' earlier writes
-// flushed; the group's journal records, flushed; its GROUP_END; the slot
-// writes; then the messages, a failed write's own line where the write was
-// asked for. A slot that already holds its bytes is left alone, with no record.
+// order journal/journal_format.h gives: the group's journal records, flushed;
+// its GROUP_END; the slot writes; then the messages, a failed write's own line
+// where the write was asked for. The run's end flushes the part files before
+// its RUN_END. A slot that already holds its bytes is left alone, with no record.
 // When the journal can't be read or written the run stops: the writer then
 // writes nothing more, prints only the lines of base files whose writes all
 // happened, and its caller ends the run with -1.
