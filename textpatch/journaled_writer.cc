@@ -26,25 +26,25 @@ void stop_run(JournaledWriter& writer, const char* format, ...) {
   if (writer.stopped) {
     return;
   }
-  std::size_t shown = writer.output.size();
-  for (const PendingWrite& write : writer.writes) {
+  std::size_t shown = writer.gathered.output.size();
+  for (const PendingWrite& write : writer.gathered.writes) {
     if (!write.failed) {
       shown = write.output_at;
       break;
     }
   }
-  std::fwrite(writer.output.data(), 1, shown, stdout);
+  std::fwrite(writer.gathered.output.data(), 1, shown, stdout);
   std::va_list arguments;
   va_start(arguments, format);
   std::vprintf(format, arguments);
   va_end(arguments);
   writer.stopped = true;
   writer.all_written = false;
-  writer.output.clear();
-  writer.writes.clear();
-  writer.records.clear();
-  writer.slot_bytes.clear();
-  clear_pending_spans(writer.pending);
+  writer.gathered.output.clear();
+  writer.gathered.writes.clear();
+  writer.gathered.records.clear();
+  writer.gathered.slot_bytes.clear();
+  clear_pending_spans(writer.gathered.pending);
 }
 
 bool read_part(JournaledWriter& writer, FileHandle part_file, std::uint64_t position,
@@ -100,8 +100,8 @@ void merge_new_regions(JournaledWriter& writer) {
   regions.erase(std::remove_if(regions.begin(), regions.end(),
                                [](const JournalRegion& r) { return r.length == 0; }),
                 regions.end());
-  sort_pending_spans(writer.pending);
-  const auto& fresh = writer.pending.regions;
+  sort_pending_spans(writer.gathered.pending);
+  const auto& fresh = writer.gathered.pending.regions;
   std::size_t old_end = regions.size();
   std::size_t fresh_end = fresh.size();
   regions.resize(old_end + fresh_end);
@@ -112,7 +112,7 @@ void merge_new_regions(JournaledWriter& writer) {
       regions[--out] = fresh[--fresh_end];
     }
   }
-  clear_pending_spans(writer.pending);
+  clear_pending_spans(writer.gathered.pending);
   writer.region_hint = 0;
 }
 
@@ -152,17 +152,17 @@ bool append_group_to_journal(JournaledWriter& writer) {
       return false;
     }
   }
-  auto* start = reinterpret_cast<unsigned char*>(&writer.records[0]);
+  auto* start = reinterpret_cast<unsigned char*>(&writer.gathered.records[0]);
   const RecordHeader group_start = {GROUP_START,
                                     writer.group,
                                     writer.group_written ? 0 : BEGINS_RUN,
-                                    writer.records.size() - RECORD_HEADER_SIZE,
+                                    writer.gathered.records.size() - RECORD_HEADER_SIZE,
                                     0,
                                     0,
                                     0};
   encode_header(start, group_start);
   store_crc(start, crc32(0, start, RECORD_HEADER_SIZE));
-  if (!write_journal(writer, writer.records.data(), writer.records.size(), true)) {
+  if (!write_journal(writer, writer.gathered.records.data(), writer.gathered.records.size(), true)) {
     return false;
   }
   count_for_test_stop(true);
@@ -222,10 +222,10 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) 
   if (writer.stopped) {
     return;
   }
-  if (writer.writes.empty()) {
+  if (writer.gathered.writes.empty()) {
     std::fwrite(text, 1, size, stdout);
   } else {
-    writer.output.append(text, size);
+    writer.gathered.output.append(text, size);
   }
 }
 
@@ -241,7 +241,7 @@ namespace {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
   PendingWrite write = {
-      part_file, part, position, writer.slot_bytes.size(), size, writer.output.size(), slot, false};
+      part_file, part, position, writer.gathered.slot_bytes.size(), size, writer.gathered.output.size(), slot, false};
 
   if (!read_journal_once(writer)) {
     return;
@@ -263,7 +263,7 @@ namespace {
   if (union_size != size) {
     if (!read_part(writer, part_file, union_position, writer.before, union_size)) {
       write.failed = true;
-      writer.writes.push_back(write);
+      writer.gathered.writes.push_back(write);
       return;
     }
     before = writer.before.data();
@@ -310,18 +310,18 @@ namespace {
       union_end > window_key) {
     writer.window.unwritten_part_file = INVALID_FILE_HANDLE;
   }
-  if (writer.records.empty()) {
+  if (writer.gathered.records.empty()) {
     // Room for the group's GROUP_START, written when the group goes out.
-    writer.records.resize(RECORD_HEADER_SIZE);
+    writer.gathered.records.resize(RECORD_HEADER_SIZE);
   }
-  add_pending_span(writer.pending,
+  add_pending_span(writer.gathered.pending,
                    {union_key, static_cast<std::uint32_t>(union_size),
-                    static_cast<std::uint32_t>((writer.journal_end + writer.records.size()) / 8)});
-  append_record(writer.records, header, originals);
-  writer.slot_bytes.insert(writer.slot_bytes.end(), bytes, bytes + size);
-  writer.writes.push_back(write);
-  if (writer.slot_bytes.size() + writer.records.size() >= writer.group_bytes ||
-      writer.writes.size() >= GROUP_WRITES) {
+                    static_cast<std::uint32_t>((writer.journal_end + writer.gathered.records.size()) / 8)});
+  append_record(writer.gathered.records, header, originals);
+  writer.gathered.slot_bytes.insert(writer.gathered.slot_bytes.end(), bytes, bytes + size);
+  writer.gathered.writes.push_back(write);
+  if (writer.gathered.slot_bytes.size() + writer.gathered.records.size() >= writer.group_bytes ||
+      writer.gathered.writes.size() >= GROUP_WRITES) {
     flush_journaled_writes(writer);
   }
 }
@@ -345,7 +345,7 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
     window.start = position;
     window.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
     const std::uint64_t key = region_key(part, position);
-    window.unwritten_part_file = meets_pending_span(writer.pending, key, key + window.filled)
+    window.unwritten_part_file = meets_pending_span(writer.gathered.pending, key, key + window.filled)
                                      ? INVALID_FILE_HANDLE
                                      : part_file;
     if (window.filled >= size) {
@@ -367,14 +367,14 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
     slot = ++writer.slots_named;
   }
   const std::uint64_t key = region_key(part, position);
-  if (meets_pending_span(writer.pending, key, key + size)) {
+  if (meets_pending_span(writer.gathered.pending, key, key + size)) {
     // The part file must hold the group's earlier writes before it is read.
     flush_journaled_writes(writer);
   }
   const unsigned char* now = part_bytes_now(writer, part, part_file, position, size);
   if (now == nullptr) {
-    writer.writes.push_back({part_file, part, position, writer.slot_bytes.size(), size,
-                             writer.output.size(), slot, true});
+    writer.gathered.writes.push_back({part_file, part, position, writer.gathered.slot_bytes.size(), size,
+                             writer.gathered.output.size(), slot, true});
     return;
   }
   if (std::memcmp(now, bytes, size) != 0) {
@@ -386,37 +386,37 @@ void flush_journaled_writes(JournaledWriter& writer) {
   if (writer.stopped) {
     return;
   }
-  if (writer.records.size() > RECORD_HEADER_SIZE) {
+  if (writer.gathered.records.size() > RECORD_HEADER_SIZE) {
     ++writer.group;
     if (!append_group_to_journal(writer)) {
       return;
     }
   }
   std::size_t printed = 0;
-  for (const PendingWrite& write : writer.writes) {
+  for (const PendingWrite& write : writer.gathered.writes) {
     bool written = false;
-    if (!write.failed && write.slot != writer.last_failed_slot) {
+    if (!write.failed && write.slot != writer.gathered.last_failed_slot) {
       written = write_part(writer.parts, write.part, write.part_file, write.position,
-                           writer.slot_bytes.data() + write.bytes_at, write.size);
+                           writer.gathered.slot_bytes.data() + write.bytes_at, write.size);
       count_for_test_stop(false);
     }
-    if (!written && write.slot != writer.last_failed_slot) {
-      writer.last_failed_slot = write.slot;
+    if (!written && write.slot != writer.gathered.last_failed_slot) {
+      writer.gathered.last_failed_slot = write.slot;
       writer.all_written = false;
-      std::fwrite(writer.output.data() + printed, 1, write.output_at - printed, stdout);
+      std::fwrite(writer.gathered.output.data() + printed, 1, write.output_at - printed, stdout);
       printed = write.output_at;
       std::printf("Can't write file %s\n", part_file_name(write.part).c_str());
     }
   }
-  std::fwrite(writer.output.data() + printed, 1, writer.output.size() - printed, stdout);
-  if (!writer.writes.empty()) {
+  std::fwrite(writer.gathered.output.data() + printed, 1, writer.gathered.output.size() - printed, stdout);
+  if (!writer.gathered.writes.empty()) {
     writer.window.filled = 0;
   }
   merge_new_regions(writer);
-  writer.records.clear();
-  writer.slot_bytes.clear();
-  writer.writes.clear();
-  writer.output.clear();
+  writer.gathered.records.clear();
+  writer.gathered.slot_bytes.clear();
+  writer.gathered.writes.clear();
+  writer.gathered.output.clear();
 }
 
 void stop_journaled_writer(JournaledWriter& writer, const char* line) {

@@ -20,43 +20,9 @@
 #include "journal/journal_reader.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
+#include "textpatch/gathered_group.h"
 #include "textpatch/part_files.h"
-#include "textpatch/pending_spans.h"
-
-struct PendingWrite {
-  FileHandle part_file;
-  std::uint32_t part;
-  std::uint64_t position;
-  std::size_t bytes_at;  // in the group's slot bytes
-  std::size_t size;
-  std::size_t output_at;  // where a failure's line goes in the group's messages
-  std::uint64_t slot;     // pieces of one slot share it; a slot fails once
-  bool failed;            // already known to fail: nothing is written
-};
-
-// Bytes of a part file read ahead of the slots that follow: most slots of a
-// base file lie close together. It holds what the part file holds, as it is
-// dropped at every group's writes.
-struct PartWindow {
-  std::uint32_t part = 0;
-  FileHandle part_file = INVALID_FILE_HANDLE;
-  // part_file while no write of the group being gathered lies in the window:
-  // the window then also holds what each of its slots holds before its own
-  // write. INVALID_FILE_HANDLE otherwise.
-  FileHandle unwritten_part_file = INVALID_FILE_HANDLE;
-  std::uint64_t start = 0;
-  std::size_t filled = 0;
-  std::vector<unsigned char> bytes;
-};
-
-// Whether the window holds [position, position + size) of the part file, at
-// window.bytes.data() + (position - window.start).
-inline bool window_holds(const PartWindow& window, FileHandle window_part_file,
-                         FileHandle part_file, std::uint64_t position, std::size_t size) {
-  // A position before the window's start wraps around to far past its end.
-  return part_file == window_part_file && size <= window.filled &&
-         position - window.start <= window.filled - size;
-}
+#include "textpatch/part_window.h"
 
 struct JournaledWriter {
   const FileLayer* files = nullptr;
@@ -78,13 +44,7 @@ struct JournaledWriter {
   bool all_written = true;
   std::uint64_t slots_named = 0;  // names each slot that reaches journaled_write_any
 
-  // The group being gathered.
-  std::string records;
-  PendingSpans pending;
-  std::vector<unsigned char> slot_bytes;
-  std::vector<PendingWrite> writes;
-  std::string output;
-  std::uint64_t last_failed_slot = 0;
+  GatheredGroup gathered;
 
   PartWindow window;
   // A slot's bytes as the part file holds them when the window can't hold

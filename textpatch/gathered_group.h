@@ -1,0 +1,36 @@
+// The group of slot writes that a run gathers before they go out together:
+// their journal records, their bytes, and the run's messages among them.
+#ifndef TEXTPATCH_GATHERED_GROUP_H_
+#define TEXTPATCH_GATHERED_GROUP_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "textpatch/pending_spans.h"
+
+struct PendingWrite {
+  FileHandle part_file;
+  std::uint32_t part;
+  std::uint64_t position;
+  std::size_t bytes_at;  // in the group's slot bytes
+  std::size_t size;
+  std::size_t output_at;  // where a failure's line goes in the group's messages
+  std::uint64_t slot;     // pieces of one slot share it; a slot fails once
+  bool failed;            // already known to fail: nothing is written
+};
+
+struct GatheredGroup {
+  // The group's GROUP_START, filled in when it goes out, then its records.
+  std::string records;
+  PendingSpans pending;
+  std::vector<unsigned char> slot_bytes;
+  std::vector<PendingWrite> writes;
+  // The run's messages since the group's first write, printed after its writes.
+  std::string output;
+  std::uint64_t last_failed_slot = 0;
+};
+
+#endif  // TEXTPATCH_GATHERED_GROUP_H_
