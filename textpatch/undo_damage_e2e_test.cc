@@ -150,8 +150,19 @@ class TwoRuns {
 
   // A copy of the folder after both runs with the journal replaced.
   void copy_with_journal(const TestFolder& copy, const std::string& journal) const {
-    std::filesystem::copy(archive_.folder().path(), copy.path(),
-                          std::filesystem::copy_options::recursive);
+    // File by file: a recursive copy into a folder that exists fails with
+    // some C++ runtimes.
+    const std::filesystem::path from = archive_.folder().path();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(from)) {
+      const std::filesystem::path to =
+          std::filesystem::path(copy.path()) / std::filesystem::relative(entry.path(), from);
+      if (entry.is_directory()) {
+        std::filesystem::create_directories(to);
+      } else {
+        std::filesystem::copy_file(entry.path(), to,
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+    }
     write_file_bytes(copy.file(JOURNAL), journal);
   }
 
