@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "textpatch/archive_directory.h"
-#include "textpatch/base_file_list.h"
+#include "game/archive_directory.h"
+#include "game/base_file_list.h"
 
 namespace fs = std::filesystem;
 

@@ -1,5 +1,6 @@
 #include "blockput/block_writer.h"
 
+#include "platform/standard_output.h"
 #include "platform/stream_file.h"
 #include "platform/stream_position.h"
 
@@ -174,10 +175,5 @@ int run_blockput(int argc, char** argv) {
   const int exit_code = write_block(argc, argv);
   // A message that never reached the user is a failure of its own, told where
   // it can still be seen.
-  const bool output_lost = std::fflush(stdout) != 0 || std::ferror(stdout) != 0;
-  if (output_lost) {
-    std::fputs("blockput: can't write to standard output\n", stderr);
-    return -1;
-  }
-  return exit_code;
+  return standard_output_lost("blockput") ? -1 : exit_code;
 }

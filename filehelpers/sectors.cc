@@ -1,7 +1,7 @@
 #include "filehelpers/sectors.h"
 
+#include "game/archive_directory.h"
 #include "platform/stream_position.h"
-#include "textpatch/archive_directory.h"
 
 namespace {
 

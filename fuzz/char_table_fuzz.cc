@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz/fuzz_folder.h"
-#include "textpatch/char_table.h"
+#include "game/char_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string input(reinterpret_cast<const char*>(data), size);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "fuzz/fuzz_folder.h"
-#include "textpatch/archive_directory.h"
+#include "game/archive_directory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   silence_standard_output();

@@ -9,7 +9,7 @@
 #include <sstream>
 #include <string>
 
-#include "textpatch/char_table.h"
+#include "game/char_table.h"
 
 struct PlainRecord {
   std::string translated_text;

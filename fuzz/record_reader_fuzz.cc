@@ -10,9 +10,9 @@
 
 #include "fuzz/fuzz_folder.h"
 #include "fuzz/plain_record_reader.h"
-#include "textpatch/char_table.h"
-#include "textpatch/record_reader.h"
-#include "textpatch/slot.h"
+#include "game/char_table.h"
+#include "game/record_reader.h"
+#include "game/slot.h"
 
 namespace {
 

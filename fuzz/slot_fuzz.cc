@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz/plain_slot.h"
-#include "textpatch/slot.h"
+#include "game/slot.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 6) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "textpatch/char_table.h"
+#include "game/char_table.h"
 
 // Reports rows that are overlong, missing, or that turn bytes into zero bytes.
 void check_char_table(const CharTableLoad& load);

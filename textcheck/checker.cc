@@ -10,10 +10,16 @@
 #include <string_view>
 #include <vector>
 
+#include "game/archive_directory.h"
+#include "game/base_file_list.h"
+#include "game/char_table.h"
+#include "game/record_reader.h"
+#include "game/slot.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
 #include "platform/native_path.h"
-#include "platform/text_file.h"
+#include "text/characters.h"
+#include "text/text_file.h"
 #include "textcheck/char_table_check.h"
 #include "textcheck/marker_lines.h"
 #include "textcheck/report.h"
@@ -23,12 +29,6 @@
 #include "textcheck/slot_originals.h"
 #include "textcheck/slot_verify.h"
 #include "textcheck/unread_files.h"
-#include "textpatch/archive_directory.h"
-#include "textpatch/base_file_list.h"
-#include "textpatch/char_table.h"
-#include "textpatch/characters.h"
-#include "textpatch/record_reader.h"
-#include "textpatch/slot.h"
 
 namespace {
 

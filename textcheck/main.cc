@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "platform/console.h"
+#include "platform/standard_output.h"
 #include "textcheck/checker.h"
 #include "textcheck/options.h"
-#include "textpatch/standard_output.h"
 #include "tools_version.h"
 
 int main(int argc, char** argv) {

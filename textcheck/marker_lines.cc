@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cstddef>
 
-#include "textpatch/record_reader.h"
+#include "game/record_reader.h"
 
 namespace {
 

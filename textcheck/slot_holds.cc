@@ -2,8 +2,8 @@
 
 #include <limits>
 
-#include "textpatch/char_table.h"
-#include "textpatch/slot.h"
+#include "game/char_table.h"
+#include "game/slot.h"
 
 namespace {
 

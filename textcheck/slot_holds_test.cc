@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "textpatch/char_table.h"
+#include "game/char_table.h"
 
 namespace {
 

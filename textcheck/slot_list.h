@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "textpatch/slot.h"
+#include "game/slot.h"
 
 void print_slot_list_head();
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/slot.h"
 #include "platform/file_layer.h"
-#include "textpatch/slot.h"
 
 void open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
   originals.journal = open_file_for_reading(journal_path);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "game/archive_directory.h"
 #include "textcheck/report.h"
-#include "textpatch/archive_directory.h"
 
 std::uint64_t first_difference(FileHandle part_file, std::string_view translated_text,
                                const SlotPlan& plan, const SlotImage& image, const ByteRange* kept,

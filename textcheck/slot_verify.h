@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "game/slot.h"
 #include "platform/file_io.h"
 #include "textcheck/slot_ledger.h"
-#include "textpatch/slot.h"
 
 // What --verify finds of a slot that the part file holds as the run leaves it.
 constexpr std::uint64_t NO_DIFFERENCE = UINT64_MAX;

@@ -9,11 +9,11 @@
 #include <map>
 #include <vector>
 
+#include "game/base_file_list.h"
 #include "platform/file_io.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/special_files.h"
-#include "textpatch/base_file_list.h"
 
 namespace {
 

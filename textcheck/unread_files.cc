@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/base_file_list.h"
 #include "platform/native_path.h"
 #include "textcheck/report.h"
-#include "textpatch/base_file_list.h"
 
 namespace {
 

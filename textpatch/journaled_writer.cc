@@ -9,9 +9,9 @@
 
 #include <cinttypes>
 
+#include "game/archive_directory.h"
 #include "journal/journal_compaction.h"
 #include "journal/test_stop.h"
-#include "textpatch/archive_directory.h"
 
 namespace {
 
@@ -162,7 +162,8 @@ bool append_group_to_journal(JournaledWriter& writer) {
                                     0};
   encode_header(start, group_start);
   store_crc(start, crc32(0, start, RECORD_HEADER_SIZE));
-  if (!write_journal(writer, writer.gathered.records.data(), writer.gathered.records.size(), true)) {
+  if (!write_journal(writer, writer.gathered.records.data(), writer.gathered.records.size(),
+                     true)) {
     return false;
   }
   count_for_test_stop(true);
@@ -240,8 +241,10 @@ namespace {
                                                std::size_t size, std::uint64_t slot) {
   const std::uint64_t key = region_key(part, position);
   const std::uint64_t end = key + size;
-  PendingWrite write = {
-      part_file, part, position, writer.gathered.slot_bytes.size(), size, writer.gathered.output.size(), slot, false};
+  PendingWrite write = {part_file, part,
+                        position,  writer.gathered.slot_bytes.size(),
+                        size,      writer.gathered.output.size(),
+                        slot,      false};
 
   if (!read_journal_once(writer)) {
     return;
@@ -314,9 +317,10 @@ namespace {
     // Room for the group's GROUP_START, written when the group goes out.
     writer.gathered.records.resize(RECORD_HEADER_SIZE);
   }
-  add_pending_span(writer.gathered.pending,
-                   {union_key, static_cast<std::uint32_t>(union_size),
-                    static_cast<std::uint32_t>((writer.journal_end + writer.gathered.records.size()) / 8)});
+  add_pending_span(
+      writer.gathered.pending,
+      {union_key, static_cast<std::uint32_t>(union_size),
+       static_cast<std::uint32_t>((writer.journal_end + writer.gathered.records.size()) / 8)});
   append_record(writer.gathered.records, header, originals);
   writer.gathered.slot_bytes.insert(writer.gathered.slot_bytes.end(), bytes, bytes + size);
   writer.gathered.writes.push_back(write);
@@ -345,9 +349,9 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
     window.start = position;
     window.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
     const std::uint64_t key = region_key(part, position);
-    window.unwritten_part_file = meets_pending_span(writer.gathered.pending, key, key + window.filled)
-                                     ? INVALID_FILE_HANDLE
-                                     : part_file;
+    window.unwritten_part_file =
+        meets_pending_span(writer.gathered.pending, key, key + window.filled) ? INVALID_FILE_HANDLE
+                                                                              : part_file;
     if (window.filled >= size) {
       return window.bytes.data();
     }
@@ -373,8 +377,8 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
   }
   const unsigned char* now = part_bytes_now(writer, part, part_file, position, size);
   if (now == nullptr) {
-    writer.gathered.writes.push_back({part_file, part, position, writer.gathered.slot_bytes.size(), size,
-                             writer.gathered.output.size(), slot, true});
+    writer.gathered.writes.push_back({part_file, part, position, writer.gathered.slot_bytes.size(),
+                                      size, writer.gathered.output.size(), slot, true});
     return;
   }
   if (std::memcmp(now, bytes, size) != 0) {
@@ -408,7 +412,8 @@ void flush_journaled_writes(JournaledWriter& writer) {
       std::printf("Can't write file %s\n", part_file_name(write.part).c_str());
     }
   }
-  std::fwrite(writer.gathered.output.data() + printed, 1, writer.gathered.output.size() - printed, stdout);
+  std::fwrite(writer.gathered.output.data() + printed, 1, writer.gathered.output.size() - printed,
+              stdout);
   if (!writer.gathered.writes.empty()) {
     writer.window.filled = 0;
   }

@@ -6,8 +6,8 @@
 
 #include "platform/console.h"
 #include "platform/file_layer.h"
+#include "platform/standard_output.h"
 #include "textpatch/run_driver.h"
-#include "textpatch/standard_output.h"
 #include "textpatch/undo.h"
 #include "tools_version.h"
 

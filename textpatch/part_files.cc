@@ -1,6 +1,6 @@
 #include "textpatch/part_files.h"
 
-#include "textpatch/archive_directory.h"
+#include "game/archive_directory.h"
 
 FileHandle part_file_of_any(PartFiles& parts, std::uint32_t part) {
   const auto found = parts.open.find(part);

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "game/archive_directory.h"
+#include "game/base_file_list.h"
+#include "game/char_table.h"
 #include "journal/folder_lock.h"
-#include "textpatch/archive_directory.h"
-#include "textpatch/base_file_list.h"
-#include "textpatch/char_table.h"
 #include "textpatch/journaled_writer.h"
 #include "textpatch/string_patcher.h"
 

@@ -4,13 +4,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "game/archive_directory.h"
+#include "game/record_reader.h"
+#include "game/slot.h"
 #include "platform/console.h"
 #include "platform/file_io.h"
-#include "textpatch/archive_directory.h"
+#include "platform/standard_output.h"
 #include "textpatch/journaled_writer.h"
-#include "textpatch/record_reader.h"
-#include "textpatch/slot.h"
-#include "textpatch/standard_output.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "game/record_reader.h"
 #include "textpatch/journaled_writer.h"
-#include "textpatch/record_reader.h"
 
 // Patches the slots of the base file name, such as r\00000012.bse, reading it
 // with the run's reader and writing through the writer, which also carries

@@ -6,13 +6,13 @@
 #include <map>
 #include <vector>
 
+#include "game/base_file_list.h"
 #include "platform/durable_file.h"
 #include "platform/file_io.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/special_files.h"
 #include "testing/test_folder.h"
-#include "textpatch/base_file_list.h"
 #include "tools_version.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "game/archive_directory.h"
 #include "journal/folder_lock.h"
 #include "journal/journal_reader.h"
 #include "journal/test_stop.h"
-#include "textpatch/archive_directory.h"
 #include "textpatch/part_files.h"
 #include "textpatch/run_driver.h"
 

@@ -1,0 +1,136 @@
+#include "game/archive_directory.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+
+#include "game/base_file_list.h"
+#include "platform/file_io.h"
+
+ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
+
+namespace {
+
+bool read_exactly(FileHandle file, void* buffer, std::uint64_t size) {
+  return read_file(file, buffer, static_cast<std::size_t>(size)) == static_cast<std::int64_t>(size);
+}
+
+// Reads the whole directory into archive_directory; false when the file can't give it.
+bool read_directory(FileHandle file) {
+  std::uint32_t entry_count = 0;
+  seek64(file, 0, FILE_BEGIN);
+  if (!read_exactly(file, &entry_count, sizeof entry_count)) {
+    return false;
+  }
+  const std::uint64_t image_size = 16ull * entry_count + 4ull * entry_count + 4;
+  const std::int64_t file_size = file_size64(file);
+  if (file_size < 0 || image_size > static_cast<std::uint64_t>(file_size) ||
+      image_size > std::numeric_limits<std::size_t>::max()) {
+    return false;
+  }
+  auto* image = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(image_size)));
+  if (image == nullptr) {
+    return false;
+  }
+  seek64(file, 0, FILE_BEGIN);
+  if (!read_exactly(file, image, image_size)) {
+    std::free(image);
+    return false;
+  }
+  archive_directory.entry_count = entry_count;
+  archive_directory.image = image;
+  archive_directory.image_size = image_size;
+  archive_directory.entries =
+      reinterpret_cast<const DirectoryEntry*>(image + 4 + 4ull * entry_count);
+  return true;
+}
+
+// The share rules refuse our open while another program writes the file, as
+// a textpatch in a folder that shares the part files through links does; an
+// open with no claim still gets through then.
+bool used_by_another_program(const char* name) {
+  const FileHandle file = open_file_for_reading(name);
+  if (file == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  const bool regular = is_regular_file(file);
+  close_file(file);
+  return regular;
+}
+
+}  // namespace
+
+DirectoryLoad read_archive_directory() {
+  FileHandle file = open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read);
+  if (file != INVALID_FILE_HANDLE && !is_regular_file(file)) {
+    close_file(file);
+    file = INVALID_FILE_HANDLE;
+  }
+  if (file == INVALID_FILE_HANDLE) {
+    return DirectoryLoad::CantOpen;
+  }
+  const bool loaded = read_directory(file);
+  close_file(file);
+  return loaded ? DirectoryLoad::Loaded : DirectoryLoad::CantRead;
+}
+
+int load_archive_directory() {
+  switch (read_archive_directory()) {
+    case DirectoryLoad::Loaded:
+      return 1;
+    case DirectoryLoad::CantOpen:
+      std::printf(used_by_another_program(DIRECTORY_FILE_NAME)
+                      ? "Can't open dir file %s: another program is using it\n"
+                      : "Can't open dir file %s\n",
+                  DIRECTORY_FILE_NAME);
+      return 0;
+    case DirectoryLoad::CantRead:
+      break;
+  }
+  std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
+  return 0;
+}
+
+void release_archive_directory() {
+  std::free(archive_directory.image);
+  archive_directory = {0, nullptr, 0, nullptr};
+}
+
+std::int64_t entry_first_sector(std::uint32_t index) {
+  if (archive_directory.image == nullptr || index >= archive_directory.entry_count) {
+    return -1;
+  }
+  return archive_directory.entries[index].first_sector;
+}
+
+std::int64_t base_file_first_sector(const std::string& name) {
+  std::uint32_t index = 0;
+  if (!read_base_file_index(name, index)) {
+    return -1;
+  }
+  return entry_first_sector(index);
+}
+
+std::uint32_t part_of_sector(std::uint32_t sector) {
+  return sector / SECTORS_PER_PART;
+}
+
+std::string part_file_name(std::uint32_t part) {
+  // "bigfile.%03u", formatted by hand: it is asked for once a base file.
+  char digits[10];
+  std::size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + part % 10);
+    part /= 10;
+  } while (part > 0 || count < 3);
+  std::string name = "bigfile.";
+  while (count > 0) {
+    name += digits[--count];
+  }
+  return name;
+}
+
+std::uint64_t sector_byte_offset(std::uint32_t sector) {
+  const std::uint32_t sector_in_part = sector - part_of_sector(sector) * SECTORS_PER_PART;
+  return static_cast<std::uint64_t>(sector_in_part) * SECTOR_SIZE;
+}

@@ -1,0 +1,59 @@
+// The archive directory at the start of bigfile.000, and the addressing of
+// sectors across the part files "bigfile.%03d".
+//
+// Layout, all words 32-bit little-endian: the entry count N, a table of N words,
+// then N entries of 16 bytes; an entry's second word is its first sector.
+#ifndef GAME_ARCHIVE_DIRECTORY_H_
+#define GAME_ARCHIVE_DIRECTORY_H_
+
+#include <cstdint>
+#include <string>
+
+// bigfile.000, which holds the directory and is part file 0.
+constexpr char DIRECTORY_FILE_NAME[] = "bigfile.000";
+
+constexpr std::uint32_t SECTOR_SIZE = 2048;
+constexpr std::uint32_t SECTORS_PER_PART = 76800;
+
+struct DirectoryEntry {
+  std::uint32_t first_word;
+  std::uint32_t first_sector;
+  std::uint32_t third_word;
+  std::uint32_t fourth_word;
+};
+static_assert(sizeof(DirectoryEntry) == 16, "entries are used where they lie in the image");
+
+struct ArchiveDirectory {
+  std::uint32_t entry_count;
+  unsigned char* image;
+  std::uint64_t image_size;
+  const DirectoryEntry* entries;
+};
+
+extern ArchiveDirectory archive_directory;
+
+enum class DirectoryLoad { Loaded, CantOpen, CantRead };
+
+// Loads the directory from bigfile.000, printing nothing.
+DirectoryLoad read_archive_directory();
+
+// As read_archive_directory, and says why when it fails. Gives 1 when the
+// directory is loaded, 0 when the file can't be opened or doesn't hold the
+// whole directory.
+int load_archive_directory();
+void release_archive_directory();
+
+// The first sector of the entry with the given index, or -1 when the loaded
+// directory has no such entry.
+std::int64_t entry_first_sector(std::uint32_t index);
+
+// The first sector of the entry that a base-file name such as r\00000012.bse
+// points to, or -1 when the loaded directory has no such entry.
+std::int64_t base_file_first_sector(const std::string& name);
+
+std::uint32_t part_of_sector(std::uint32_t sector);
+std::string part_file_name(std::uint32_t part);
+// Where the sector begins inside its part file.
+std::uint64_t sector_byte_offset(std::uint32_t sector);
+
+#endif  // GAME_ARCHIVE_DIRECTORY_H_

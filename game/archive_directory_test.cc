@@ -1,0 +1,127 @@
+#include "game/archive_directory.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "testing/test_folder.h"
+#include "testing/working_folder.h"
+
+namespace {
+
+std::string word(std::uint32_t value) {
+  std::string bytes;
+  for (int shift = 0; shift < 32; shift += 8) {
+    bytes += static_cast<char>((value >> shift) & 0xFF);
+  }
+  return bytes;
+}
+
+std::string directory_with(const std::vector<std::uint32_t>& first_sectors) {
+  const auto count = static_cast<std::uint32_t>(first_sectors.size());
+  std::string bytes = word(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    bytes += word(0xAAAA0000 + i);
+  }
+  for (std::uint32_t sector : first_sectors) {
+    bytes += word(0x11111111) + word(sector) + word(0x33333333) + word(0x44444444);
+  }
+  return bytes;
+}
+
+struct LoadResult {
+  int result;
+  std::string output;
+};
+
+class ArchiveDirectoryTest : public testing::Test {
+ protected:
+  void TearDown() override { release_archive_directory(); }
+
+  LoadResult load(const std::string* directory_file) {
+    if (directory_file != nullptr) {
+      write_file_bytes(folder_.file("bigfile.000"), *directory_file);
+    }
+    ScopedWorkingFolder inside(folder_.path());
+    testing::internal::CaptureStdout();
+    const int result = load_archive_directory();
+    std::fflush(stdout);
+    return {result, testing::internal::GetCapturedStdout()};
+  }
+
+  TestFolder folder_;
+};
+
+TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
+  const std::string file = directory_with({7, 76800, 0xFFFFFFFF}) + "archive data after it";
+  const LoadResult loaded = load(&file);
+  ASSERT_EQ(loaded.result, 1);
+  EXPECT_EQ(loaded.output, "");
+  EXPECT_EQ(archive_directory.entry_count, 3u);
+  EXPECT_EQ(archive_directory.image_size, 4u + 12 + 48);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&archive_directory.entries[2]) -
+                archive_directory.image,
+            48);
+  EXPECT_EQ(entry_first_sector(0), 7);
+  EXPECT_EQ(entry_first_sector(1), 76800);
+  EXPECT_EQ(entry_first_sector(2), 0xFFFFFFFF);
+  EXPECT_EQ(entry_first_sector(3), -1);
+  // The handle is closed: the file can be opened for writing again.
+  write_file_bytes(folder_.file("bigfile.000"), "");
+}
+
+TEST_F(ArchiveDirectoryTest, EmptyDirectoryHasNoEntries) {
+  const std::string file = word(0);
+  ASSERT_EQ(load(&file).result, 1);
+  EXPECT_EQ(archive_directory.image_size, 4u);
+  EXPECT_EQ(entry_first_sector(0), -1);
+}
+
+TEST_F(ArchiveDirectoryTest, FailuresAreReportedOnce) {
+  const std::string whole = directory_with({1, 2, 3});
+  const std::string short_by_one = whole.substr(0, whole.size() - 1);
+  const std::string huge_count = word(0xFFFFFFFF) + std::string(64, '\0');
+  const std::string too_short_for_count = "\x01\x00";
+  const struct {
+    const char* what;
+    const std::string* file;
+    const char* output;
+  } cases[] = {
+      {"missing", nullptr, "Can't open dir file bigfile.000\n"},
+      {"empty", &too_short_for_count, "Can't read dir file bigfile.000\n"},
+      {"one byte short", &short_by_one, "Can't read dir file bigfile.000\n"},
+      {"count beyond the file", &huge_count, "Can't read dir file bigfile.000\n"},
+  };
+  for (const auto& c : cases) {
+    const LoadResult loaded = load(c.file);
+    EXPECT_EQ(loaded.result, 0) << c.what;
+    EXPECT_EQ(loaded.output, c.output) << c.what;
+    EXPECT_EQ(archive_directory.image, nullptr) << c.what;
+    EXPECT_EQ(entry_first_sector(0), -1) << c.what;
+  }
+}
+
+TEST(PartAddressing, SectorsFallIntoPartFiles) {
+  const struct {
+    std::uint32_t sector;
+    const char* part_file;
+    std::uint64_t offset;
+  } cases[] = {
+      {0, "bigfile.000", 0},
+      {1, "bigfile.000", 2048},
+      {76799, "bigfile.000", 157284352},
+      {76800, "bigfile.001", 0},
+      {153601, "bigfile.002", 2048},
+      {76800 * 12 + 5, "bigfile.012", 5 * 2048},
+      {76800u * 1000, "bigfile.1000", 0},
+      {0xFFFFFFFF, "bigfile.55924", 8386560},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(part_file_name(part_of_sector(c.sector)), c.part_file) << c.sector;
+    EXPECT_EQ(sector_byte_offset(c.sector), c.offset) << c.sector;
+  }
+  EXPECT_EQ(sector_byte_offset(76799) + 0xFFFFFFFFull, 4452251647ull);
+}
+
+}  // namespace
