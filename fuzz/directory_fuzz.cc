@@ -27,11 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint32_t index = 0; index < count && index < 64; ++index) {
       std::uint32_t expected;
       std::memcpy(&expected, data + 8 + 4ull * count + 16ull * index, sizeof expected);
-      if (entry_first_sector(index) != expected) {
+      if (entry_first_sector(archive_directory, index) != expected) {
         std::abort();
       }
     }
-    if (entry_first_sector(count) != -1) {
+    if (entry_first_sector(archive_directory, count) != -1) {
       std::abort();
     }
     release_archive_directory();

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       check(record.string_id_line == expected.string_id_line);
-      const PartFileRoom room = {1, 0x100000000ull, 0};
+      const PartFileRoom room = {1, 0x100000000ull, 0, 0};
       const SlotPlan plan =
           plan_slot(record.translated_text, record.string_id_line, room, {nullptr, 0});
       if (plan.fate == SlotFate::BadStringId) {

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text(reinterpret_cast<const char*>(data + 6), size - 6);
   char string_id[32];
   std::snprintf(string_id, sizeof string_id, "%08X %08X", string_offset, slot_length);
-  const PartFileRoom room = {1, part_size, 0};
+  const PartFileRoom room = {1, part_size, 0, 0};
   std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
   const SlotImage image = {image_bytes.data(), image_bytes.size()};
   const SlotPlan plan = plan_slot(text, string_id, room, image);

@@ -96,19 +96,19 @@ void release_archive_directory() {
   archive_directory = {0, nullptr, 0, nullptr};
 }
 
-std::int64_t entry_first_sector(std::uint32_t index) {
-  if (archive_directory.image == nullptr || index >= archive_directory.entry_count) {
+std::int64_t entry_first_sector(const ArchiveDirectory& directory, std::uint32_t index) {
+  if (directory.image == nullptr || index >= directory.entry_count) {
     return -1;
   }
-  return archive_directory.entries[index].first_sector;
+  return directory.entries[index].first_sector;
 }
 
-std::int64_t base_file_first_sector(const std::string& name) {
+std::int64_t base_file_first_sector(const ArchiveDirectory& directory, const std::string& name) {
   std::uint32_t index = 0;
   if (!read_base_file_index(name, index)) {
     return -1;
   }
-  return entry_first_sector(index);
+  return entry_first_sector(directory, index);
 }
 
 std::uint32_t part_of_sector(std::uint32_t sector) {

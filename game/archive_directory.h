@@ -43,13 +43,13 @@ DirectoryLoad read_archive_directory();
 int load_archive_directory();
 void release_archive_directory();
 
-// The first sector of the entry with the given index, or -1 when the loaded
+// The first sector of the entry with the given index, or -1 when the
 // directory has no such entry.
-std::int64_t entry_first_sector(std::uint32_t index);
+std::int64_t entry_first_sector(const ArchiveDirectory& directory, std::uint32_t index);
 
 // The first sector of the entry that a base-file name such as r\00000012.bse
-// points to, or -1 when the loaded directory has no such entry.
-std::int64_t base_file_first_sector(const std::string& name);
+// points to, or -1 when the directory has no such entry.
+std::int64_t base_file_first_sector(const ArchiveDirectory& directory, const std::string& name);
 
 std::uint32_t part_of_sector(std::uint32_t sector);
 std::string part_file_name(std::uint32_t part);

@@ -63,10 +63,10 @@ TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(&archive_directory.entries[2]) -
                 archive_directory.image,
             48);
-  EXPECT_EQ(entry_first_sector(0), 7);
-  EXPECT_EQ(entry_first_sector(1), 76800);
-  EXPECT_EQ(entry_first_sector(2), 0xFFFFFFFF);
-  EXPECT_EQ(entry_first_sector(3), -1);
+  EXPECT_EQ(entry_first_sector(archive_directory, 0), 7);
+  EXPECT_EQ(entry_first_sector(archive_directory, 1), 76800);
+  EXPECT_EQ(entry_first_sector(archive_directory, 2), 0xFFFFFFFF);
+  EXPECT_EQ(entry_first_sector(archive_directory, 3), -1);
   // The handle is closed: the file can be opened for writing again.
   write_file_bytes(folder_.file("bigfile.000"), "");
 }
@@ -75,7 +75,7 @@ TEST_F(ArchiveDirectoryTest, EmptyDirectoryHasNoEntries) {
   const std::string file = word(0);
   ASSERT_EQ(load(&file).result, 1);
   EXPECT_EQ(archive_directory.image_size, 4u);
-  EXPECT_EQ(entry_first_sector(0), -1);
+  EXPECT_EQ(entry_first_sector(archive_directory, 0), -1);
 }
 
 TEST_F(ArchiveDirectoryTest, FailuresAreReportedOnce) {
@@ -98,7 +98,7 @@ TEST_F(ArchiveDirectoryTest, FailuresAreReportedOnce) {
     EXPECT_EQ(loaded.result, 0) << c.what;
     EXPECT_EQ(loaded.output, c.output) << c.what;
     EXPECT_EQ(archive_directory.image, nullptr) << c.what;
-    EXPECT_EQ(entry_first_sector(0), -1) << c.what;
+    EXPECT_EQ(entry_first_sector(archive_directory, 0), -1) << c.what;
   }
 }
 

@@ -356,8 +356,15 @@ std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file) {
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
+PartFileRoom entry_room(const ArchiveDirectory& directory, std::uint32_t first_sector,
+                        std::uint64_t part_file_size) {
+  const std::uint32_t part = part_of_sector(first_sector);
+  return {part, part_file_size, sector_byte_offset(first_sector),
+          part == 0 ? directory.image_size : 0};
+}
+
 SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint32_t slot_length) {
-  if (room.part == 0 && position < archive_directory.image_size) {
+  if (position < room.directory_end) {
     return SlotFate::OverDirectory;
   }
   if (position > room.size || slot_length > room.size - position) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/archive_directory.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
 
@@ -46,7 +47,15 @@ struct PartFileRoom {
   std::uint32_t part;
   std::uint64_t size;  // 0 when it is not a regular file: nothing fits in it
   std::uint64_t entry_position;
+  // The bytes at the part file's start that hold the archive directory, which
+  // no slot may begin in: the directory's size in bigfile.000, else 0.
+  std::uint64_t directory_end;
 };
+
+// The room of the entry that begins at first_sector, in its part file of the
+// given size.
+PartFileRoom entry_room(const ArchiveDirectory& directory, std::uint32_t first_sector,
+                        std::uint64_t part_file_size);
 
 // The room a part file offers: its size when it is a regular file, else none.
 std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file);

@@ -47,7 +47,7 @@ std::string make_slot(const std::string& text, std::uint32_t slot_length, std::s
 // The slot as textpatch would write it into a part file with room for it,
 // made in one piece and a byte at a time alike.
 Decoded decode(const std::string& text, std::uint32_t slot_length) {
-  const PartFileRoom room = {1, 0x100000000ull, 0};
+  const PartFileRoom room = {1, 0x100000000ull, 0, 0};
   std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
   const SlotImage image = {image_bytes.data(), image_bytes.size()};
   const SlotPlan plan = plan_slot(text, string_id(0, slot_length), room, image);
@@ -173,7 +173,7 @@ TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
       {"\nABCD{0A}", 8},  // six bytes where five fit
       {"{00}{00}", 4},
   };
-  const PartFileRoom room = {1, 0x100000000ull, 0};
+  const PartFileRoom room = {1, 0x100000000ull, 0, 0};
   std::vector<unsigned char> image_bytes(SLOT_IMAGE_SIZE);
   const SlotImage image = {image_bytes.data(), image_bytes.size()};
   for (const auto& c : cases) {
@@ -187,7 +187,6 @@ TEST(PlanSlot, TextsThatNeedMoreThanTheSlotOverdraw) {
 }
 
 TEST(PlanSlot, DecidesInTheRunsOrder) {
-  archive_directory.image_size = 644;
   const struct {
     const char* what;
     std::string text;
@@ -196,35 +195,34 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
     SlotFate fate;
     std::uint64_t position;
   } cases[] = {
-      {"no second number", "a", "10", {0, 0, 0}, SlotFate::BadStringId, 0},
-      {"short before outside", "a", "10 3", {1, 0, 0}, SlotFate::Short, 0x10},
+      {"no second number", "a", "10", {0, 0, 0, 644}, SlotFate::BadStringId, 0},
+      {"short before outside", "a", "10 3", {1, 0, 0, 0}, SlotFate::Short, 0x10},
       {"short slots are never written, even empty texts",
        "",
        "10 0",
-       {1, 99, 0},
+       {1, 99, 0, 0},
        SlotFate::Short,
        0x10},
-      {"overdraft before outside", "abcd", "10 6", {1, 0, 0}, SlotFate::Overdraft, 0x10},
-      {"overdraft before directory", "abcd", "0 6", {0, 9999, 0}, SlotFate::Overdraft, 0},
-      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0}, SlotFate::ToWrite, 0xC},
-      {"one byte past the end", "a", "D 4", {1, 0x10, 0}, SlotFate::Outside, 0xD},
-      {"starts past the end", "a", "FFFFFFFF 4", {1, 0x10, 0}, SlotFate::Outside, 0xFFFFFFFF},
+      {"overdraft before outside", "abcd", "10 6", {1, 0, 0, 0}, SlotFate::Overdraft, 0x10},
+      {"overdraft before directory", "abcd", "0 6", {0, 9999, 0, 644}, SlotFate::Overdraft, 0},
+      {"ends exactly at the end", "a", "C 4", {1, 0x10, 0, 0}, SlotFate::ToWrite, 0xC},
+      {"one byte past the end", "a", "D 4", {1, 0x10, 0, 0}, SlotFate::Outside, 0xD},
+      {"starts past the end", "a", "FFFFFFFF 4", {1, 0x10, 0, 0}, SlotFate::Outside, 0xFFFFFFFF},
       {"a huge slot past the end costs nothing",
        "a",
        "0 FFFFFFFF",
-       {1, 0x10, 0},
+       {1, 0x10, 0, 0},
        SlotFate::Outside,
        0},
-      {"not a regular file", "a", "0 4", {1, 0, 0}, SlotFate::Outside, 0},
-      {"entry position counts", "a", "10 4", {1, 0x18, 8}, SlotFate::Outside, 0x18},
-      {"last directory byte", "a", "283 4", {0, 9999, 0}, SlotFate::OverDirectory, 0x283},
-      {"first byte after the directory", "a", "284 4", {0, 9999, 0}, SlotFate::ToWrite, 0x284},
-      {"directory wins over outside", "a", "0 4", {0, 0, 0}, SlotFate::OverDirectory, 0},
-      {"the directory is only in bigfile.000", "a", "0 4", {2, 9999, 0}, SlotFate::ToWrite, 0},
+      {"not a regular file", "a", "0 4", {1, 0, 0, 0}, SlotFate::Outside, 0},
+      {"entry position counts", "a", "10 4", {1, 0x18, 8, 0}, SlotFate::Outside, 0x18},
+      {"last directory byte", "a", "283 4", {0, 9999, 0, 644}, SlotFate::OverDirectory, 0x283},
+      {"first byte after the directory", "a", "284 4", {0, 9999, 0, 644}, SlotFate::ToWrite, 0x284},
+      {"directory wins over outside", "a", "0 4", {0, 0, 0, 644}, SlotFate::OverDirectory, 0},
       {"above 4 GiB",
        "a",
        "FFFFFFFF 4",
-       {1, 0x1095F8004ull, 0x95F8000},
+       {1, 0x1095F8004ull, 0x95F8000, 0},
        SlotFate::ToWrite,
        0x1095F7FFFull},
   };
@@ -233,7 +231,20 @@ TEST(PlanSlot, DecidesInTheRunsOrder) {
     EXPECT_EQ(plan.fate, c.fate) << c.what;
     EXPECT_EQ(plan.position, c.position) << c.what;
   }
-  archive_directory.image_size = 0;
+}
+
+TEST(EntryRoom, KeepsTheDirectoryOutOfBigfile000Only) {
+  unsigned char image[4] = {};
+  const ArchiveDirectory directory = {0, image, 644, nullptr};
+  const PartFileRoom first = entry_room(directory, 7, 9999);
+  EXPECT_EQ(first.part, 0u);
+  EXPECT_EQ(first.entry_position, 7u * SECTOR_SIZE);
+  EXPECT_EQ(first.directory_end, 644u);
+  const PartFileRoom third = entry_room(directory, 2 * SECTORS_PER_PART + 1, 9999);
+  EXPECT_EQ(third.part, 2u);
+  EXPECT_EQ(third.entry_position, SECTOR_SIZE);
+  EXPECT_EQ(third.directory_end, 0u);
+  EXPECT_EQ(plan_slot("a", "0 4", third, NO_IMAGE).fate, SlotFate::ToWrite);
 }
 
 TEST(DecodeText, CountsWithoutStoringAndStopsAtTheLimit) {
@@ -281,7 +292,7 @@ TEST(ParseStringId, ReadsTwoHexadecimalNumbers) {
 }  // namespace
 
 TEST(SlotPieces, GiveTheTextAndZeroFillOfAnyLength) {
-  const PartFileRoom room = {1, 0x30000, 0};
+  const PartFileRoom room = {1, 0x30000, 0, 0};
   // A text that runs over a piece: its escapes and its closing 0x0D fall on
   // either side of the piece's end.
   const std::string long_text = std::string(0xFFFC, 'x') + "{41}{42}y";

@@ -1,6 +1,6 @@
-#include "textpatch/hex_scanner.h"
+#include "text/hex_scanner.h"
 
-#include "textpatch/characters.h"
+#include "text/characters.h"
 
 bool scan_hex(std::string_view& input, int width, std::uint32_t& value) {
   std::size_t at = 0;

@@ -266,7 +266,7 @@ void check_base_file(Check& check, const std::string& name) {
   std::vector<OtherText> others;
   int english_held = 0;
   std::string held;
-  const std::int64_t first_sector = base_file_first_sector(name);
+  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
   if (first_sector < 0) {
     report_problem(Severity::Error, path, 0,
                    "the archive directory has no entry for this base file: textpatch skips it");
@@ -282,8 +282,8 @@ void check_base_file(Check& check, const std::string& name) {
                    part_name.c_str());
     return;
   }
-  const PartFileRoom room = {part, part_file_room(system_files(), part_file),
-                             sector_byte_offset(sector)};
+  const PartFileRoom room =
+      entry_room(archive_directory, sector, part_file_room(system_files(), part_file));
   const auto file_number = static_cast<std::uint32_t>(check.paths.size());
   check.paths.push_back(path);
   check.names.push_back(name);
@@ -423,14 +423,14 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
   if (!open_base_file(base_file, name)) {
     return;
   }
-  const auto sector = static_cast<std::uint32_t>(base_file_first_sector(name));
+  const auto sector = static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
   const std::uint32_t part = part_of_sector(sector);
   const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::Read);
   if (part_file == INVALID_FILE_HANDLE) {
     return;
   }
-  const PartFileRoom room = {part, part_file_room(system_files(), part_file),
-                             sector_byte_offset(sector)};
+  const PartFileRoom room =
+      entry_room(archive_directory, sector, part_file_room(system_files(), part_file));
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   std::string text;
   BaseFileRecord record;

@@ -62,7 +62,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
     journaled_print(writer, "Can't open base file %s\n", name.c_str());
     return true;
   }
-  const std::int64_t first_sector = base_file_first_sector(name);
+  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
   if (first_sector < 0) {
     journaled_print(writer, "No dir entry for base file %s\n", name.c_str());
     close_base_file(base_file);
@@ -78,8 +78,8 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
     close_base_file(base_file);
     return false;
   }
-  const PartFileRoom room = {part, part_file_room(*writer.files, part_file),
-                             sector_byte_offset(sector)};
+  const PartFileRoom room =
+      entry_room(archive_directory, sector, part_file_room(*writer.files, part_file));
 
   bool all_written = true;
   BaseFileRecord record;
