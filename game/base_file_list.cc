@@ -3,6 +3,13 @@
 #include "text/byte_scan.h"
 #include "text/hex_scanner.h"
 
+std::string in_base_file_folder(std::string_view file_name) {
+  std::string name = BASE_FILE_FOLDER;
+  name += '\\';
+  name += file_name;
+  return name;
+}
+
 bool read_base_file_index(std::string_view name, std::uint32_t& index) {
   name.remove_prefix(name.size() < 2 ? name.size() : 2);
   // The list's names have the eight digits that the scan would read.

@@ -5,7 +5,14 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+
+// The folder of the game folder that holds the base files.
+constexpr char BASE_FILE_FOLDER[] = "r";
+
+// A file of that folder by its name, as the list writes its names: r\NAME.
+std::string in_base_file_folder(std::string_view file_name);
 
 // A name such as r\0000012A.bse: the folder r and the directory index in
 // eight uppercase hexadecimal digits.

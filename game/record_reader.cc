@@ -8,21 +8,14 @@
 
 namespace {
 
-// The sections of a record in the order of RECORD_MARKERS.
-enum Section { ENGLISH, TRANSLATION, STRING_ID, RECORD_END };
-
 constexpr const std::string_view* MARKERS = RECORD_MARKERS;
-
-constexpr Section next_section(Section section) {
-  return static_cast<Section>((section + 1) % RECORD_MARKER_COUNT);
-}
 
 // Whether the line that begins at line begins with the marker that ends the
 // section; the bytes from line on as long as the marker must be readable. A
 // marker holds no LF, so one that matches lies whole in the line. The marker
 // is compared in two loads that may overlap, so that the test is a few
 // instructions wherever it is made.
-template <Section SECTION>
+template <RecordSection SECTION>
 bool line_ends_section(const char* line) {
   constexpr std::string_view MARKER = MARKERS[next_section(SECTION)];
   constexpr std::size_t SIZE = MARKER.size();
@@ -38,19 +31,19 @@ bool line_ends_section(const char* line) {
 }
 
 // Whether a line read alone ends the section.
-bool line_ends_section(Section section, const TextLine& line) {
+bool line_ends_section(RecordSection section, const TextLine& line) {
   // Markers hold no zero byte: none matches into the zeros behind a short line.
   char start[16] = {};
   std::memcpy(start, line.data, line.size < sizeof start ? line.size : sizeof start);
   switch (section) {
-    case ENGLISH:
-      return line_ends_section<ENGLISH>(start);
-    case TRANSLATION:
-      return line_ends_section<TRANSLATION>(start);
-    case STRING_ID:
-      return line_ends_section<STRING_ID>(start);
-    case RECORD_END:
-      return line_ends_section<RECORD_END>(start);
+    case ENGLISH_SECTION:
+      return line_ends_section<ENGLISH_SECTION>(start);
+    case TRANSLATION_SECTION:
+      return line_ends_section<TRANSLATION_SECTION>(start);
+    case STRING_ID_SECTION:
+      return line_ends_section<STRING_ID_SECTION>(start);
+    case RECORD_END_SECTION:
+      return line_ends_section<RECORD_END_SECTION>(start);
   }
   return false;
 }
@@ -66,7 +59,7 @@ struct MarkerLines {
 // where the marker lines of the sections begun so far lie, and the lines it
 // took.
 struct RecordWalk {
-  Section section;
+  RecordSection section;
   bool record_read;          // the next record's first line is met
   bool stopped_at_marker;    // the last line taken ends its section
   std::int32_t lines_taken;  // read from the file in this call
@@ -78,15 +71,15 @@ struct RecordWalk {
 // The line at marker_line in the buffer, the line_number-th of the file and
 // the walk's last line taken, ends the section ENDED: the walk moves on to the
 // next section, or, at the next record's line, is done.
-template <Section ENDED>
+template <RecordSection ENDED>
 void end_section(BaseFile& file, RecordWalk& walk, std::size_t marker_line,
                  std::int32_t line_number) {
-  constexpr Section BEGUN = next_section(ENDED);
+  constexpr RecordSection BEGUN = next_section(ENDED);
   walk.stopped_at_marker = true;
-  if constexpr (BEGUN == ENGLISH) {
+  if constexpr (BEGUN == ENGLISH_SECTION) {
     walk.record_read = true;
   } else {
-    if constexpr (BEGUN == TRANSLATION) {
+    if constexpr (BEGUN == TRANSLATION_SECTION) {
       // From the translation's marker line on, the record stays in the buffer.
       file.keep_from = file.lines.buffer_position + marker_line;
     }
@@ -107,7 +100,7 @@ struct LineWalk {
 // them; sets marker_line to where that line begins. False when the bytes read
 // end first: begin is then the first line not whole in them. Inlined at each
 // section, so that the walk stays in registers.
-template <Section SECTION>
+template <RecordSection SECTION>
 [[gnu::always_inline]] inline bool pass_marker_line(LineWalk& walk, char*& marker_line) {
   // Lines are looked at a step at a time, up to a step past the bytes read:
   // the zeroed step behind them shows neither a LF nor a marker.
@@ -141,20 +134,20 @@ template <Section SECTION>
 // many sections it ended; 4 when it reached the next record's first line.
 [[gnu::always_inline]] inline int pass_marker_lines(LineWalk& walk, std::int32_t first_number,
                                                     MarkerLines& found) {
-  if (!pass_marker_line<ENGLISH>(walk, found.line[TRANSLATION])) {
+  if (!pass_marker_line<ENGLISH_SECTION>(walk, found.line[TRANSLATION_SECTION])) {
     return 0;
   }
-  found.number[TRANSLATION] = first_number + walk.line_count;
-  if (!pass_marker_line<TRANSLATION>(walk, found.line[STRING_ID])) {
+  found.number[TRANSLATION_SECTION] = first_number + walk.line_count;
+  if (!pass_marker_line<TRANSLATION_SECTION>(walk, found.line[STRING_ID_SECTION])) {
     return 1;
   }
-  found.number[STRING_ID] = first_number + walk.line_count;
-  if (!pass_marker_line<STRING_ID>(walk, found.line[RECORD_END])) {
+  found.number[STRING_ID_SECTION] = first_number + walk.line_count;
+  if (!pass_marker_line<STRING_ID_SECTION>(walk, found.line[RECORD_END_SECTION])) {
     return 2;
   }
-  found.number[RECORD_END] = first_number + walk.line_count;
+  found.number[RECORD_END_SECTION] = first_number + walk.line_count;
   char* next_record_line = nullptr;
-  return pass_marker_line<RECORD_END>(walk, next_record_line) ? 4 : 3;
+  return pass_marker_line<RECORD_END_SECTION>(walk, next_record_line) ? 4 : 3;
 }
 
 // Reads the record's lines one at a time, up to the next record's first line
@@ -165,7 +158,7 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
     const std::uint64_t buffer_position = lines.buffer_position;
     const TextLine line = read_text_line(lines, file.keep_from);
     // A read that makes room drops bytes before the record from the buffer.
-    for (int section = TRANSLATION; section <= walk.section; ++section) {
+    for (int section = TRANSLATION_SECTION; section <= walk.section; ++section) {
       walk.marker_line[section] -=
           static_cast<std::size_t>(lines.buffer_position - buffer_position);
     }
@@ -177,17 +170,17 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
     const std::int32_t line_number = file.line_count + walk.lines_taken;
     const auto marker_line = static_cast<std::size_t>(line.data - lines.buffer);
     switch (walk.section) {
-      case ENGLISH:
-        end_section<ENGLISH>(file, walk, marker_line, line_number);
+      case ENGLISH_SECTION:
+        end_section<ENGLISH_SECTION>(file, walk, marker_line, line_number);
         break;
-      case TRANSLATION:
-        end_section<TRANSLATION>(file, walk, marker_line, line_number);
+      case TRANSLATION_SECTION:
+        end_section<TRANSLATION_SECTION>(file, walk, marker_line, line_number);
         break;
-      case STRING_ID:
-        end_section<STRING_ID>(file, walk, marker_line, line_number);
+      case STRING_ID_SECTION:
+        end_section<STRING_ID_SECTION>(file, walk, marker_line, line_number);
         break;
-      case RECORD_END:
-        end_section<RECORD_END>(file, walk, marker_line, line_number);
+      case RECORD_END_SECTION:
+        end_section<RECORD_END_SECTION>(file, walk, marker_line, line_number);
         break;
     }
   }
@@ -197,9 +190,9 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
 // each further line after a LF, up to the LF before the next marker line.
 [[gnu::always_inline]] inline std::string_view section_text(const TextLines& lines,
                                                             const MarkerLines& found,
-                                                            Section section) {
+                                                            RecordSection section) {
   char* const text = found.line[section] + MARKERS[section].size();
-  const Section next = next_section(section);
+  const RecordSection next = next_section(section);
   char* const end = found.line[next] - 1;
   const bool one_line = found.number[next] - found.number[section] == 1;
   return {text, static_cast<std::size_t>(text_mode_end(lines, text, end, one_line) - text)};
@@ -208,7 +201,7 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
 // Settles a read that took lines_taken lines and reached the section: the
 // reader's count and held line, and the record's texts when it is whole.
 [[gnu::always_inline]] inline bool finish_record(RecordReader& reader, BaseFile& file,
-                                                 Section reached, const MarkerLines& found,
+                                                 RecordSection reached, const MarkerLines& found,
                                                  std::int32_t lines_taken, bool stopped_at_marker,
                                                  BaseFileRecord& record, bool remap) {
   reader.lines_read += lines_taken;
@@ -216,15 +209,16 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
   // A read that stops at a marker line, also one with which the file ends,
   // leaves it to the next read.
   reader.line_held = stopped_at_marker;
-  record.translation_line_number = reached >= TRANSLATION ? found.number[TRANSLATION] : 0;
-  record.string_id_line_number = reached >= STRING_ID ? found.number[STRING_ID] : 0;
+  record.translation_line_number =
+      reached >= TRANSLATION_SECTION ? found.number[TRANSLATION_SECTION] : 0;
+  record.string_id_line_number = reached >= STRING_ID_SECTION ? found.number[STRING_ID_SECTION] : 0;
   // The record is whole once its "[>>>]" line is read, whether its end section
   // then stops at the next record or at the end of the file.
-  if (reached != RECORD_END) {
+  if (reached != RECORD_END_SECTION) {
     return false;
   }
-  record.translated_text = section_text(file.lines, found, TRANSLATION);
-  record.string_id_line = section_text(file.lines, found, STRING_ID);
+  record.translated_text = section_text(file.lines, found, TRANSLATION_SECTION);
+  record.string_id_line = section_text(file.lines, found, STRING_ID_SECTION);
   if (remap) {
     remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
   }
@@ -235,7 +229,7 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
 bool finish_walk(RecordReader& reader, BaseFile& file, const RecordWalk& walk,
                  BaseFileRecord& record, bool remap) {
   MarkerLines found = {};
-  for (int section = TRANSLATION; section <= walk.section; ++section) {
+  for (int section = TRANSLATION_SECTION; section <= walk.section; ++section) {
     found.line[section] = file.lines.buffer + walk.marker_line[section];
     found.number[section] = walk.marker_line_number[section];
   }
@@ -279,15 +273,16 @@ bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, b
     const int sections_ended = pass_marker_lines(in_buffer, file.line_count + lines_taken, found);
     if (sections_ended == 4) {
       lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
-      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count,
-                           true, record, remap);
+      return finish_record(reader, file, RECORD_END_SECTION, found,
+                           lines_taken + in_buffer.line_count, true, record, remap);
     }
     if (sections_ended == 3 && lines.file_ended) {
       // The record ends the file: what follows its "[>>>]" line holds no LF.
       lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
-      const bool stopped_at_marker = line_ends_section(RECORD_END, take_last_line(lines));
-      return finish_record(reader, file, RECORD_END, found, lines_taken + in_buffer.line_count + 1,
-                           stopped_at_marker, record, remap);
+      const bool stopped_at_marker = line_ends_section(RECORD_END_SECTION, take_last_line(lines));
+      return finish_record(reader, file, RECORD_END_SECTION, found,
+                           lines_taken + in_buffer.line_count + 1, stopped_at_marker, record,
+                           remap);
     }
   }
   RecordWalk walk = {};

@@ -27,6 +27,14 @@ constexpr int RECORD_MARKER_COUNT = 4;
 constexpr std::string_view RECORD_MARKERS[RECORD_MARKER_COUNT] = {"[EngText]", "[RusText]",
                                                                   "[String_ID]", "[>>>]"};
 
+// The sections of a record, in the order of RECORD_MARKERS.
+enum RecordSection { ENGLISH_SECTION, TRANSLATION_SECTION, STRING_ID_SECTION, RECORD_END_SECTION };
+
+// The section whose marker ends the given one.
+constexpr RecordSection next_section(RecordSection section) {
+  return static_cast<RecordSection>((section + 1) % RECORD_MARKER_COUNT);
+}
+
 // What the reader carries from record to record, over every base file of a run.
 struct RecordReader {
   // The last read stopped at a marker line, which the next read takes as the

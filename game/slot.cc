@@ -356,6 +356,21 @@ std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file) {
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
+bool game_text_of(std::string_view slot_bytes, std::string_view& text) {
+  if (slot_bytes.size() < SLOT_FRAME_SIZE || slot_bytes[0] != static_cast<char>(SLOT_MARK) ||
+      slot_bytes[1] != static_cast<char>(CARRIAGE_RETURN)) {
+    return false;
+  }
+  const std::size_t zeros = slot_bytes.find('\0', 2);
+  const std::size_t end = zeros == std::string_view::npos ? slot_bytes.size() : zeros;
+  if (end == 2 || slot_bytes[end - 1] != static_cast<char>(CARRIAGE_RETURN) ||
+      slot_bytes.find_first_not_of('\0', end) != std::string_view::npos) {
+    return false;
+  }
+  text = slot_bytes.substr(2, end - 3);
+  return true;
+}
+
 PartFileRoom entry_room(const ArchiveDirectory& directory, std::uint32_t first_sector,
                         std::uint64_t part_file_size) {
   const std::uint32_t part = part_of_sector(first_sector);

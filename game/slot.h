@@ -22,6 +22,12 @@ constexpr unsigned char SLOT_MARK = 0x30;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::uint32_t SLOT_FRAME_SIZE = 3;
 
+// The text of a slot that holds one as the game writes its texts, in the
+// frame above: SLOT_MARK and CARRIAGE_RETURN, then bytes none of which is 0x00,
+// the last of them CARRIAGE_RETURN, then only 0x00 to the slot's end. False for
+// any other bytes.
+bool game_text_of(std::string_view slot_bytes, std::string_view& text);
+
 // Reads the string offset and the slot length, "%08X %08X"; false unless both
 // are read. Sets overlong, when given, if a number has more digits than are read.
 bool parse_string_id(std::string_view string_id_line, std::uint32_t& string_offset,

@@ -117,10 +117,11 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
 std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std::string& path,
                                               const RecordReader& reader) {
   std::vector<RecordEnglish> english;
-  TextLines lines;
-  if (!open_text_lines(lines, native_path(name))) {
+  BaseFile file;
+  if (!open_base_file(file, name)) {
     return english;
   }
+  TextLines& lines = file.lines;
   MarkerLineScan scan;
   // A marker line held from the base file before opens the first record's
   // English text; the file's first line is then tested for a marker.
@@ -134,17 +135,17 @@ std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std
       break;
     }
     const std::string_view text(line.data, line.size);
-    const int section_before = scan.section;
+    const RecordSection section_before = scan.section;
     const bool first_line = scan.first_line;
     const std::string finding = marker_line_finding(scan, text);
     if (!finding.empty()) {
       report_problem(Severity::Warning, path, line_number, "%s", finding.c_str());
     }
-    if (scan.section != 0) {
+    if (scan.section != ENGLISH_SECTION) {
       continue;
     }
-    if (first_line || section_before != 0) {
-      const std::string_view marker = RECORD_MARKERS[0];
+    if (first_line || section_before != ENGLISH_SECTION) {
+      const std::string_view marker = RECORD_MARKERS[ENGLISH_SECTION];
       const bool has_marker = text.substr(0, marker.size()) == marker;
       english.push_back({std::string(has_marker ? text.substr(marker.size()) : text), has_marker});
     } else if (!english.empty()) {
@@ -152,7 +153,7 @@ std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std
       english.back().text += text;
     }
   }
-  close_text_lines(lines);
+  close_base_file(file);
   return english;
 }
 
@@ -228,19 +229,168 @@ FileHandle open_part_file_as_run_does(const std::string& part_name) {
   return open_existing_file(part_name, FileAccess::Read);
 }
 
-// Reads the base file's next record and plans its slot as a run does, the
-// translation converted through the character table into text; false for a
-// record that the end of the file cuts off.
-bool plan_next_record(RecordReader& reader, BaseFile& base_file, BaseFileRecord& record,
-                      std::string& text, const PartFileRoom& room, const SlotImage& image,
-                      SlotPlan& plan) {
-  if (!read_record(reader, base_file, record, false)) {
-    return false;
+// A base file opened as the run opens it, with the part file of its entry.
+struct WalkedBaseFile {
+  BaseFile base_file;
+  std::uint32_t part = 0;
+  FileHandle part_file = INVALID_FILE_HANDLE;
+  PartFileRoom room = {0, 0, 0, 0};
+};
+
+// How far opening a base file and its part file came, in the run's order.
+enum class BaseFileOpening { Unread, NoEntry, PartFileUnopened, Opened };
+
+BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& name) {
+  if (!open_base_file(file.base_file, name)) {
+    return BaseFileOpening::Unread;
   }
-  text.assign(record.translated_text);
-  remap_text(text);
-  plan = plan_slot(text, record.string_id_line, room, image);
+  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
+  if (first_sector < 0) {
+    return BaseFileOpening::NoEntry;
+  }
+  const auto sector = static_cast<std::uint32_t>(first_sector);
+  file.part = part_of_sector(sector);
+  file.part_file = open_part_file_as_run_does(part_file_name(file.part));
+  if (file.part_file == INVALID_FILE_HANDLE) {
+    return BaseFileOpening::PartFileUnopened;
+  }
+  file.room = entry_room(archive_directory, sector, part_file_room(system_files(), file.part_file));
+  return BaseFileOpening::Opened;
+}
+
+void close_walked_base_file(WalkedBaseFile& file) {
+  if (file.part_file != INVALID_FILE_HANDLE) {
+    close_file(file.part_file);
+    file.part_file = INVALID_FILE_HANDLE;
+  }
+  close_base_file(file.base_file);
+}
+
+// Reads the base file's records and plans each slot as the run does, the
+// translation converted through the character table, and hands each whole
+// record with its converted text and its plan to visit. Stops after a record
+// whose string id can't be read, as the run does. Gives false when the end of
+// the file cuts a record off; record then holds what was read of it.
+template <typename Visit>
+bool walk_records(RecordReader& reader, WalkedBaseFile& file, const SlotImage& image,
+                  BaseFileRecord& record, Visit visit) {
+  std::string text;
+  SlotPlan plan;
+  while (!base_file_ended(file.base_file)) {
+    if (!read_record(reader, file.base_file, record, false)) {
+      return false;
+    }
+    text.assign(record.translated_text);
+    remap_text(text);
+    plan = plan_slot(text, record.string_id_line, file.room, image);
+    visit(record, text, plan);
+    if (plan.fate == SlotFate::BadStringId) {
+      break;
+    }
+  }
   return true;
+}
+
+// Reports what textpatch makes of one whole record of a base file.
+struct RecordCheck {
+  Check& check;
+  const std::string& path;
+  std::uint32_t file_number;
+  WalkedBaseFile& file;
+  std::string part_name;
+  const std::vector<RecordEnglish>& english;
+  std::size_t record_index;
+  std::vector<OtherText> others;
+  int english_held;
+  std::string held;
+  bool stopped;
+};
+
+void check_record(RecordCheck& at, const BaseFileRecord& record, const std::string& text,
+                  const SlotPlan& plan) {
+  Check& check = at.check;
+  const std::string& path = at.path;
+  ++check.totals.complete_records;
+  const RecordEnglish* record_english =
+      at.record_index < at.english.size() ? &at.english[at.record_index] : nullptr;
+  ++at.record_index;
+  const std::string_view raw_text = record.translated_text;
+  const std::string_view string_id_line = record.string_id_line;
+  const std::int32_t text_line = record.translation_line_number;
+  const std::int32_t id_line = numbers_line(record.string_id_line_number, string_id_line);
+  if (plan.fate == SlotFate::BadStringId) {
+    report_problem(
+        Severity::Error, path, id_line,
+        "the string id line does not hold two hexadecimal numbers: textpatch skips "
+        "the rest of this base file (%s)",
+        counted(count_records_left(check.reader, at.file.base_file), "more record", "more records")
+            .c_str());
+    at.stopped = true;
+    return;
+  }
+  if (plan.overlong_number) {
+    report_problem(Severity::Warning, path, id_line,
+                   "a number of more than eight digits: textpatch reads only the first eight, "
+                   "and the rest shifts into the slot length");
+  }
+  TextNotes notes;
+  const std::uint64_t bytes_used =
+      decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) + SLOT_FRAME_SIZE;
+  const std::uint32_t part = at.file.part;
+  const char* holds_word = "";
+  if (plan.fate == SlotFate::ToWrite) {
+    const SlotHolds holds = examine_slot(check, path, id_line, at.file.part_file, part, plan,
+                                         record_english, text, at.held);
+    holds_word = slot_holds_word(holds);
+    const bool compared = record_english != nullptr && record_english->compared;
+    if (compared && holds == SlotHolds::English) {
+      ++at.english_held;
+    } else if (compared && holds == SlotHolds::Other) {
+      std::string_view held_text;
+      game_text_of(at.held, held_text);
+      at.others.push_back({id_line, plan.string_offset, plan.slot_length, std::string(held_text),
+                           decoded_text(record_english->text)});
+    }
+  }
+  const std::string& part_name = at.part_name;
+  if (check.options.list) {
+    list_slot(path, id_line, part_name, plan, bytes_used, holds_word);
+  }
+  if (plan.fate == SlotFate::Short) {
+    report_problem(Severity::Warning, path, id_line,
+                   "slot %08X %08X is shorter than 4 bytes: textpatch never writes it",
+                   plan.string_offset, plan.slot_length);
+    return;
+  }
+  check_unconverted_bytes(raw_text, path, text_line);
+  check_text(notes, path, text_line);
+  switch (plan.fate) {
+    case SlotFate::Overdraft:
+      report_problem(Severity::Error, path, text_line,
+                     "overdraft by %llu: the text needs %llu bytes, slot %08X holds %u",
+                     static_cast<unsigned long long>(bytes_used - plan.slot_length),
+                     static_cast<unsigned long long>(bytes_used), plan.string_offset,
+                     plan.slot_length);
+      break;
+    case SlotFate::OverDirectory:
+      report_problem(Severity::Error, path, id_line,
+                     "slot %08X %08X would overwrite the archive directory", plan.string_offset,
+                     plan.slot_length);
+      break;
+    case SlotFate::Outside:
+      report_problem(Severity::Error, path, id_line, "slot %08X %08X lies outside file %s",
+                     plan.string_offset, plan.slot_length, part_name.c_str());
+      break;
+    case SlotFate::ToWrite: {
+      ++check.totals.slots_to_write;
+      add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length, at.file_number,
+                              id_line, plan.string_offset, plan.slot_length});
+      break;
+    }
+    case SlotFate::BadStringId:
+    case SlotFate::Short:
+      break;
+  }
 }
 
 void check_base_file(Check& check, const std::string& name) {
@@ -248,9 +398,10 @@ void check_base_file(Check& check, const std::string& name) {
   read_base_file_index(name, index);
   const auto spelling = check.spellings.find(index);
   const std::string path =
-      native_path(spelling == check.spellings.end() ? name : "r\\" + spelling->second);
-  BaseFile base_file;
-  if (!open_base_file(base_file, name)) {
+      native_path(spelling == check.spellings.end() ? name : in_base_file_folder(spelling->second));
+  WalkedBaseFile file;
+  const BaseFileOpening opening = open_walked_base_file(file, name);
+  if (opening == BaseFileOpening::Unread) {
     std::error_code error;
     if (std::filesystem::exists(native_path(name), error)) {
       ++check.listed_files_found;
@@ -262,134 +413,46 @@ void check_base_file(Check& check, const std::string& name) {
   ++check.listed_files_found;
   ++check.totals.base_files_read;
   const std::vector<RecordEnglish> english = check_marker_lines(name, path, check.reader);
-  std::size_t record_index = 0;
-  std::vector<OtherText> others;
-  int english_held = 0;
-  std::string held;
-  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
-  if (first_sector < 0) {
+  if (opening == BaseFileOpening::NoEntry) {
     report_problem(Severity::Error, path, 0,
                    "the archive directory has no entry for this base file: textpatch skips it");
     return;
   }
-  const auto sector = static_cast<std::uint32_t>(first_sector);
-  const std::uint32_t part = part_of_sector(sector);
-  const std::string part_name = part_file_name(part);
-  const FileHandle part_file = open_part_file_as_run_does(part_name);
-  if (part_file == INVALID_FILE_HANDLE) {
+  if (opening == BaseFileOpening::PartFileUnopened) {
     report_problem(Severity::Error, path, 0,
                    "part file %s can't be opened: textpatch stops the whole run here",
-                   part_name.c_str());
+                   part_file_name(file.part).c_str());
     return;
   }
-  const PartFileRoom room =
-      entry_room(archive_directory, sector, part_file_room(system_files(), part_file));
-  const auto file_number = static_cast<std::uint32_t>(check.paths.size());
+  RecordCheck at = {check,
+                    path,
+                    static_cast<std::uint32_t>(check.paths.size()),
+                    file,
+                    part_file_name(file.part),
+                    english,
+                    0,
+                    {},
+                    0,
+                    {},
+                    false};
   check.paths.push_back(path);
   check.names.push_back(name);
 
-  // The translation as the run converts it; kept from record to record.
-  std::string text;
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   BaseFileRecord record;
-  SlotPlan plan;
-  bool stopped = false;
-  while (!base_file_ended(base_file)) {
-    if (!plan_next_record(check.reader, base_file, record, text, room, image, plan)) {
-      if (record.translation_line_number != 0) {
-        report_problem(Severity::Warning, path, record.translation_line_number,
-                       "the record is cut off by the end of the file (no %s line): textpatch "
-                       "drops it",
-                       record.string_id_line_number != 0 ? "[>>>]" : "[String_ID]");
-      }
-      break;
-    }
-    ++check.totals.complete_records;
-    const RecordEnglish* record_english =
-        record_index < english.size() ? &english[record_index] : nullptr;
-    ++record_index;
-    const std::string_view raw_text = record.translated_text;
-    const std::string_view string_id_line = record.string_id_line;
-    const std::int32_t text_line = record.translation_line_number;
-    const std::int32_t id_line = numbers_line(record.string_id_line_number, string_id_line);
-    if (plan.fate == SlotFate::BadStringId) {
-      report_problem(
-          Severity::Error, path, id_line,
-          "the string id line does not hold two hexadecimal numbers: textpatch skips "
-          "the rest of this base file (%s)",
-          counted(count_records_left(check.reader, base_file), "more record", "more records")
-              .c_str());
-      stopped = true;
-      break;
-    }
-    if (plan.overlong_number) {
-      report_problem(Severity::Warning, path, id_line,
-                     "a number of more than eight digits: textpatch reads only the first eight, "
-                     "and the rest shifts into the slot length");
-    }
-    TextNotes notes;
-    const std::uint64_t bytes_used =
-        decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) +
-        SLOT_FRAME_SIZE;
-    const char* holds_word = "";
-    if (plan.fate == SlotFate::ToWrite) {
-      const SlotHolds holds =
-          examine_slot(check, path, id_line, part_file, part, plan, record_english, text, held);
-      holds_word = slot_holds_word(holds);
-      const bool compared = record_english != nullptr && record_english->compared;
-      if (compared && holds == SlotHolds::English) {
-        ++english_held;
-      } else if (compared && holds == SlotHolds::Other) {
-        std::string_view held_text;
-        game_text_of(held, held_text);
-        others.push_back({id_line, plan.string_offset, plan.slot_length, std::string(held_text),
-                          decoded_text(record_english->text)});
-      }
-    }
-    if (check.options.list) {
-      list_slot(path, id_line, part_name, plan, bytes_used, holds_word);
-    }
-    if (plan.fate == SlotFate::Short) {
-      report_problem(Severity::Warning, path, id_line,
-                     "slot %08X %08X is shorter than 4 bytes: textpatch never writes it",
-                     plan.string_offset, plan.slot_length);
-      continue;
-    }
-    check_unconverted_bytes(raw_text, path, text_line);
-    check_text(notes, path, text_line);
-    switch (plan.fate) {
-      case SlotFate::Overdraft:
-        report_problem(Severity::Error, path, text_line,
-                       "overdraft by %llu: the text needs %llu bytes, slot %08X holds %u",
-                       static_cast<unsigned long long>(bytes_used - plan.slot_length),
-                       static_cast<unsigned long long>(bytes_used), plan.string_offset,
-                       plan.slot_length);
-        break;
-      case SlotFate::OverDirectory:
-        report_problem(Severity::Error, path, id_line,
-                       "slot %08X %08X would overwrite the archive directory", plan.string_offset,
-                       plan.slot_length);
-        break;
-      case SlotFate::Outside:
-        report_problem(Severity::Error, path, id_line, "slot %08X %08X lies outside file %s",
-                       plan.string_offset, plan.slot_length, part_name.c_str());
-        break;
-      case SlotFate::ToWrite: {
-        ++check.totals.slots_to_write;
-        add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length, file_number,
-                                id_line, plan.string_offset, plan.slot_length});
-        break;
-      }
-      case SlotFate::BadStringId:
-      case SlotFate::Short:
-        break;
-    }
+  const bool whole =
+      walk_records(check.reader, file, image, record,
+                   [&at](const BaseFileRecord& read, const std::string& text,
+                         const SlotPlan& plan) { check_record(at, read, text, plan); });
+  if (!whole && record.translation_line_number != 0) {
+    report_problem(Severity::Warning, path, record.translation_line_number,
+                   "the record is cut off by the end of the file (no %s line): textpatch drops it",
+                   record.string_id_line_number != 0 ? "[>>>]" : "[String_ID]");
   }
-  close_file(part_file);
-  report_other_texts(path, others, english_held);
-  const std::int32_t last_line = base_file.line_count;
-  close_base_file(base_file);
-  if (!stopped && check.reader.line_held) {
+  report_other_texts(path, at.others, at.english_held);
+  const std::int32_t last_line = file.base_file.line_count;
+  close_walked_base_file(file);
+  if (!at.stopped && check.reader.line_held) {
     report_problem(Severity::Warning, path, last_line,
                    "the last line is a marker without a line feed: it joins the first record of "
                    "the next base file");
@@ -419,36 +482,22 @@ void check_overlaps(const Check& check) {
 void verify_base_file(Check& check, RecordReader& reader, const std::string& name,
                       const LastWrites& last, std::uint32_t& next_slot,
                       std::vector<std::uint64_t>& first_differences) {
-  BaseFile base_file;
-  if (!open_base_file(base_file, name)) {
+  WalkedBaseFile file;
+  if (open_walked_base_file(file, name) != BaseFileOpening::Opened) {
     return;
   }
-  const auto sector = static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
-  const std::uint32_t part = part_of_sector(sector);
-  const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::Read);
-  if (part_file == INVALID_FILE_HANDLE) {
-    return;
-  }
-  const PartFileRoom room =
-      entry_room(archive_directory, sector, part_file_room(system_files(), part_file));
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
-  std::string text;
   BaseFileRecord record;
-  SlotPlan plan;
-  while (!base_file_ended(base_file) &&
-         plan_next_record(reader, base_file, record, text, room, image, plan)) {
-    if (plan.fate == SlotFate::BadStringId) {
-      break;
-    }
-    if (plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
-      const std::uint32_t slot = next_slot++;
-      first_differences[slot] =
-          first_difference(part_file, text, plan, image, last.ranges.data() + last.first[slot],
-                           last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
-    }
-  }
-  close_file(part_file);
-  close_base_file(base_file);
+  walk_records(reader, file, image, record,
+               [&](const BaseFileRecord&, const std::string& text, const SlotPlan& plan) {
+                 if (plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
+                   const std::uint32_t slot = next_slot++;
+                   first_differences[slot] = first_difference(
+                       file.part_file, text, plan, image, last.ranges.data() + last.first[slot],
+                       last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
+                 }
+               });
+  close_walked_base_file(file);
 }
 
 // --verify. Which bytes of a slot a later slot writes over is known only once

@@ -4,8 +4,6 @@
 #include <cctype>
 #include <cstddef>
 
-#include "game/record_reader.h"
-
 namespace {
 
 // What the reader does with a line of each section that opens no new one.
@@ -49,7 +47,7 @@ bool at_most_one_edit_apart(const std::string& a, const std::string& b) {
          shorter.compare(same_front + skip, std::string::npos, longer, same_front + 1) == 0;
 }
 
-// The marker that a bracketed word probably means, or -1.
+// The section whose marker a bracketed word probably means, or -1.
 int marker_meant(std::string_view word) {
   const std::string word_folded = folded(word);
   for (int marker = 0; marker < RECORD_MARKER_COUNT; ++marker) {
@@ -63,22 +61,22 @@ int marker_meant(std::string_view word) {
 }  // namespace
 
 std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
-  const int section = scan.section;
+  const RecordSection section = scan.section;
   const bool first_line = scan.first_line;
   scan.first_line = false;
-  const int next_section = (section + 1) % RECORD_MARKER_COUNT;
+  const RecordSection next = next_section(section);
   // The first line of a base file belongs to the English text whatever it holds.
-  if (!first_line && begins_with(line, RECORD_MARKERS[next_section])) {
-    scan.section = next_section;
+  if (!first_line && begins_with(line, RECORD_MARKERS[next])) {
+    scan.section = next;
     return "";
   }
   const char* const fate = SECTION_FATES[section];
-  if (section == 0 && begins_with(line, RECORD_MARKERS[2])) {
+  if (section == ENGLISH_SECTION && begins_with(line, RECORD_MARKERS[STRING_ID_SECTION])) {
     return "a [String_ID] line in an English text: the record's [RusText] line is missing or "
            "misspelt, so textpatch takes the whole record as English text and drops it";
   }
-  if (section == 1) {
-    for (const int marker : {0, 3}) {
+  if (section == TRANSLATION_SECTION) {
+    for (const RecordSection marker : {ENGLISH_SECTION, RECORD_END_SECTION}) {
       if (begins_with(line, RECORD_MARKERS[marker])) {
         return "the translation holds a line that begins with " +
                std::string(RECORD_MARKERS[marker]) +
@@ -100,7 +98,7 @@ std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
   if (meant < 0) {
     return "";
   }
-  if (meant == 0 && section == 0) {
+  if (meant == ENGLISH_SECTION && section == ENGLISH_SECTION) {
     return "";  // English text either way
   }
   const bool exact = word == RECORD_MARKERS[meant];

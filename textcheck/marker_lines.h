@@ -7,9 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "game/record_reader.h"
+
 // Which section the reader is in, and so which marker ends it.
 struct MarkerLineScan {
-  int section = 0;  // in the order of RECORD_MARKERS: the English text first
+  RecordSection section = ENGLISH_SECTION;
   bool first_line = true;
 };
 

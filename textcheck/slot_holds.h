@@ -13,11 +13,6 @@ enum class SlotHolds { English, Translation, Other, NoText };
 // The word of the --list column "holds".
 const char* slot_holds_word(SlotHolds holds);
 
-// The text of a slot that holds one as the game writes its texts: 0x30 0x0D,
-// then bytes none of which is 0x00, the last of them 0x0D, then only 0x00 to
-// the slot's end. False for any other bytes.
-bool game_text_of(std::string_view slot_bytes, std::string_view& text);
-
 // Whose text the slot's original holds. The English text is compared as
 // written and as the character table converts it, both decoded as a
 // translation is; without_english leaves it out, for a record whose English

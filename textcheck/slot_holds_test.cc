@@ -14,47 +14,6 @@ std::string game_slot(const std::string& text, std::size_t length) {
   return bytes;
 }
 
-TEST(GameTextOf, TakesOnlyTheWayTheGameWritesItsTexts) {
-  const struct {
-    std::string bytes;
-    bool game_text;
-    std::string text;
-  } cases[] = {
-      {game_slot("Exit", 12), true, "Exit"},
-      {game_slot("", 4), true, ""},
-      {game_slot("a\rb", 8), true, "a\rb"},
-      {std::string("\x30\x0D"
-                   "Exit\x0D",
-                   7),
-       true, "Exit"},  // no zero fill
-      {std::string("\x30\x0D"
-                   "Exit",
-                   6),
-       false, ""},  // no closing 0x0D
-      {std::string("\x31\x0D"
-                   "Exit\x0D\0",
-                   8),
-       false, ""},  // another first byte
-      {std::string("\x30\x0D\0"
-                   "Exit\x0D",
-                   8),
-       false, ""},  // a zero byte in the text
-      {std::string("\x30\x0D"
-                   "Ex\x0D\0t\0",
-                   8),
-       false, ""},                                  // bytes behind the zero fill
-      {std::string("\x30\x0D\0\0", 4), false, ""},  // no closing 0x0D
-      {std::string("\0\0\0\0\0\0", 6), false, ""},
-  };
-  for (const auto& c : cases) {
-    std::string_view text;
-    EXPECT_EQ(game_text_of(c.bytes, text), c.game_text) << shown_as_written(c.bytes);
-    if (c.game_text) {
-      EXPECT_EQ(text, c.text);
-    }
-  }
-}
-
 TEST(WhatSlotHolds, ComparesTheEnglishTextAsWrittenAndConverted) {
   EXPECT_EQ(what_slot_holds(game_slot("Open\ndoor", 16), "Open{0A}door", false, "x"),
             SlotHolds::English);

@@ -12,8 +12,6 @@
 
 namespace {
 
-const char BASE_FILE_FOLDER[] = "r";
-
 // The index of the listed base file that a file of the folder r is, or -1;
 // with exact_case, only in the case the list writes its name.
 std::int64_t listed_base_file_index(const std::string& file_name, bool exact_case) {
@@ -26,7 +24,7 @@ std::int64_t listed_base_file_index(const std::string& file_name, bool exact_cas
       return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     });
   }
-  name = std::string(BASE_FILE_FOLDER) + "\\" + name;
+  name = in_base_file_folder(name);
   std::uint32_t index = 0;
   if (!read_base_file_index(name, index) || !is_listed_base_file(index) ||
       name != base_file_name(index).text) {
@@ -92,7 +90,7 @@ void check_unread_files(std::uint64_t listed_files_found) {
     if (listed_base_file_index(name, true) >= 0) {
       continue;
     }
-    const std::string path = native_path(std::string(BASE_FILE_FOLDER) + "\\" + name);
+    const std::string path = native_path(in_base_file_folder(name));
     const std::int64_t folded = listed_base_file_index(name, false);
     if (folded >= 0 && file_names_ignore_case()) {
       continue;  // the run reads it as the listed file, and the check did too
