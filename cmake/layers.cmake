@@ -12,3 +12,8 @@ set(MAY_USE_textpatch textpatch journal game text platform)
 set(MAY_USE_textcheck textcheck journal game text platform)
 set(MAY_USE_blockput blockput text platform)
 set(TESTS_MAY_ALSO_USE testing fuzz)
+
+# Only a program's main ends the process; below it every routine returns what
+# happened. Besides main.cc: the test hook that stops a run as if killed, and
+# a started child whose program can't be run.
+set(MAY_END_THE_PROCESS journal/test_stop.cc platform/process_posix.cc)
