@@ -67,3 +67,15 @@ std::string read_file_range(const std::string& path, std::uint64_t offset, std::
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   return bytes;
 }
+
+void open_folder_to_everyone(const std::string& folder) {
+  using std::filesystem::perms;
+  std::filesystem::permissions(folder, perms::all);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    std::filesystem::permissions(entry.path(), entry.is_directory()
+                                                   ? perms::all
+                                                   : perms::owner_read | perms::owner_write |
+                                                         perms::group_read | perms::group_write |
+                                                         perms::others_read | perms::others_write);
+  }
+}

@@ -28,5 +28,9 @@ bool file_exists(const std::string& path);
 void set_file_size(const std::string& path, std::uint64_t size);
 // Reads count bytes at offset of a file that may be too large to read whole.
 std::string read_file_range(const std::string& path, std::uint64_t offset, std::size_t count);
+// Lets any user read and write every file of the folder and make files in its
+// folders, so that a program run as another user can work there; a test then
+// takes rights from the files it means to.
+void open_folder_to_everyone(const std::string& folder);
 
 #endif  // TESTING_TEST_FOLDER_H_

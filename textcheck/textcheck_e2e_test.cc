@@ -14,6 +14,7 @@
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/special_files.h"
+#include "testing/test_folder.h"
 
 namespace {
 
@@ -502,20 +503,6 @@ TEST(TextcheckRun, ReportsABaseFolderThatTextpatchFindsNoBaseFileIn) {
   EXPECT_EQ(other_case.exit_code, 1);
 }
 
-// Lets the user of an unprivileged run read and write every file of the
-// archive's folder, but for those the test takes rights from.
-void open_to_everyone(const std::string& folder) {
-  using std::filesystem::perms;
-  std::filesystem::permissions(folder, perms::all);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::filesystem::permissions(entry.path(), entry.is_directory()
-                                                   ? perms::all
-                                                   : perms::owner_read | perms::owner_write |
-                                                         perms::group_read | perms::group_write |
-                                                         perms::others_read | perms::others_write);
-  }
-}
-
 TEST(TextcheckRun, ReportsPartFilesThatTextpatchCanNotOpenForWriting) {
   const std::string stops = with_paths(
       "R2: error: part file bigfile.001 can't be opened: textpatch stops the whole "
@@ -541,7 +528,7 @@ TEST(TextcheckRun, ReportsPartFilesThatTextpatchCanNotOpenForWriting) {
       if (!unprivileged_runs_supported()) {
         continue;  // the superuser opens a read-only file for writing all the same
       }
-      open_to_everyone(archive.folder().path());
+      open_folder_to_everyone(archive.folder().path());
       std::filesystem::permissions(part, std::filesystem::perms::owner_read |
                                              std::filesystem::perms::group_read |
                                              std::filesystem::perms::others_read);
@@ -566,7 +553,7 @@ TEST(TextcheckRun, ReportsBaseFilesThatExistButCanNotBeRead) {
   ProgramResult result;
   std::string expected = shown(BASE_0) + cant_read;
   if (unprivileged_runs_supported()) {
-    open_to_everyone(archive.folder().path());
+    open_folder_to_everyone(archive.folder().path());
     std::filesystem::permissions(archive.folder().file(disk_name(BASE_1)),
                                  std::filesystem::perms::none);
     result = run_program_unprivileged(TEXTCHECK, {}, archive.folder().path());

@@ -120,7 +120,7 @@ void merge_new_regions(JournaledWriter& writer) {
 // disk: until then the journal counts any region of the run as one that may
 // hold a torn write, also where a later record's hash of what its region held
 // just before counts on an earlier group's write.
-bool flush_earlier_writes(JournaledWriter& writer) {
+bool flush_run_writes(JournaledWriter& writer) {
   const std::int64_t failed = flush_part_files(writer.parts);
   if (failed >= 0) {
     stop_run(writer, "Can't write file %s\n",
@@ -430,7 +430,7 @@ void stop_journaled_writer(JournaledWriter& writer, const char* line) {
 
 bool finish_journaled_writer(JournaledWriter& writer) {
   flush_journaled_writes(writer);
-  if (!writer.stopped && writer.group_written && flush_earlier_writes(writer)) {
+  if (!writer.stopped && writer.group_written && flush_run_writes(writer)) {
     std::string end;
     append_record(end, {RUN_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
     write_journal(writer, end.data(), end.size(), true);

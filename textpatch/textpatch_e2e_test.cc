@@ -847,20 +847,6 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
   }
 }
 
-// Lets the user of an unprivileged run read and write every file of the
-// folder, but for those the test takes rights from.
-void open_folder_to_everyone(const std::string& folder) {
-  using std::filesystem::perms;
-  std::filesystem::permissions(folder, perms::all);
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-    std::filesystem::permissions(entry.path(), entry.is_directory()
-                                                   ? perms::all
-                                                   : perms::owner_read | perms::owner_write |
-                                                         perms::group_read | perms::group_write |
-                                                         perms::others_read | perms::others_write);
-  }
-}
-
 // A journal that is there but can't be opened is never taken for no journal:
 // the run would write slots whose originals it could not keep, the undo would
 // end as if there were nothing to give back.
