@@ -3,13 +3,14 @@
 # and -linux-x86_64.tar.gz, and puts them into build/packages/.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=cmake/build_preset.sh
+source cmake/build_preset.sh
 
 rm -rf build/packages
 mkdir -p build/packages
 for preset in package-windows-x86 package-windows-x64 package-linux; do
   echo "== $preset"
-  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
-  cmake --build --preset "$preset" -j2
+  build_preset "$preset"
   rm -f "build/$preset"/textpatch-tools-*
   (cd "build/$preset" && cpack -C Release >/dev/null)
   mv "build/$preset"/textpatch-tools-* build/packages/

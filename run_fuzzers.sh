@@ -8,13 +8,14 @@
 # TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=cmake/build_preset.sh
+source cmake/build_preset.sh
 seconds=${1:-60}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tools-fuzz.XXXXXX")
 status=0
 for preset in fuzz fuzz-portable; do
-  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
-  cmake --build --preset "$preset" -j2 >/dev/null
+  build_preset "$preset" >/dev/null
   for target in record_reader char_table slot directory blockput_number journal; do
     echo "== $preset: ${target}_fuzz for ${seconds} s"
     run=$work/$preset/$target

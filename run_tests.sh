@@ -7,9 +7,10 @@
 # TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=cmake/build_preset.sh
+source cmake/build_preset.sh
 for preset in default sanitize portable linux-i686; do
   echo "== $preset build"
-  cmake --preset "$preset" -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
-  cmake --build --preset "$preset" -j2
+  build_preset "$preset"
   ctest --preset "$preset" -j2
 done

@@ -8,6 +8,8 @@
 # TOOLS_WARNINGS_AS_ERRORS=ON makes any compiler warning fail the build.
 set -euo pipefail
 cd "$(dirname "$0")"
+# shellcheck source=cmake/build_preset.sh
+source cmake/build_preset.sh
 
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/wine-prefix.XXXXXX")
 export WINEPREFIX="$prefix"
@@ -19,12 +21,10 @@ cleanup() {
 trap cleanup EXIT
 
 echo "== Windows 32-bit build (compiled and linked, not run)"
-cmake --preset windows-x86 -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
-cmake --build --preset windows-x86 -j2
+build_preset windows-x86
 
 echo "== Windows 64-bit build"
-cmake --preset windows-x64 -DTOOLS_WARNINGS_AS_ERRORS="${TOOLS_WARNINGS_AS_ERRORS:-OFF}" >/dev/null
-cmake --build --preset windows-x64 -j2
+build_preset windows-x64
 
 echo "== Starting Wine in $prefix"
 # One server for all the test programs, instead of one started per program.

@@ -10,7 +10,8 @@ set -euo pipefail
 runs=${1:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --preset release >/dev/null
+# The release build leaves the benchmark programs out; this one needs them.
+cmake --preset release -DTOOLS_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target textpatch textcheck make_bench_archive >/dev/null
 build="$root/build/release"
 

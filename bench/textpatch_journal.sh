@@ -15,7 +15,8 @@ earlier=$(realpath "$1")
 runs=${2:-7}
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --preset release >/dev/null
+# The release build leaves the benchmark programs out; this one needs them.
+cmake --preset release -DTOOLS_BUILD_BENCH=ON >/dev/null
 cmake --build --preset release --target textpatch make_bench_archive textpatch_floor >/dev/null
 build="$root/build/release"
 textpatch="$build/textpatch/textpatch"

@@ -8,8 +8,9 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-cmake --preset release >/dev/null
-cmake --build --preset release --target textpatch textcheck >/dev/null
+# shellcheck source=cmake/build_preset.sh
+source cmake/build_preset.sh
+build_preset release --target textpatch textcheck >/dev/null
 textpatch="$root/build/release/textpatch/textpatch"
 textcheck="$root/build/release/textcheck/textcheck"
 
