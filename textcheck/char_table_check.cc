@@ -3,12 +3,59 @@
 #include <cstdio>
 #include <cstring>
 
+#include "text/byte_scan.h"
+#include "textcheck/encoding.h"
 #include "textcheck/report.h"
 
 namespace {
 
-// What an editor that saves as UTF-8 may put in front of the first row.
-const char UTF8_BYTE_ORDER_MARK[] = "\xEF\xBB\xBF";
+// What report_letters explained: the letters of the base file being checked,
+// saved as UTF-8; the letters of the replacement row, for the rest of the run.
+bool file_saved_as_utf8 = false;
+bool rows_swapped = false;
+
+bool in_replacement_row(unsigned char byte) {
+  return byte != 0 && std::strchr(char_table.replacement, static_cast<char>(byte)) != nullptr;
+}
+
+bool explained(unsigned char byte) {
+  return file_saved_as_utf8 || (rows_swapped && in_replacement_row(byte));
+}
+
+// Whether the letters that the table leaves as they are all stand in the
+// replacement row, and outnumber those it converts: with the rows the right
+// way round, most letters of a translation are converted, and one that is not
+// stands in the replacement row only by chance.
+bool letters_in_replacement_row(const LetterScan& scan) {
+  int in_row = 0;
+  int converted = 0;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (!scan.held[byte]) {
+      continue;
+    }
+    if (char_table_converts(value)) {
+      ++converted;
+    } else if (in_replacement_row(value)) {
+      ++in_row;
+    } else {
+      return false;
+    }
+  }
+  return in_row > converted && char_table.lookup[0] != '\0';
+}
+
+// Whether the translations are UTF-8 whose letters the table does not
+// convert. A file in a code page of one byte a letter may hold a pair of
+// letters that reads as UTF-8, but mostly its letters stand alone.
+bool saved_as_utf8(const LetterScan& scan, bool utf8_byte_order_mark) {
+  bool unconverted = false;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    unconverted = unconverted || (scan.held_in_utf8[byte] &&
+                                  !char_table_converts(static_cast<unsigned char>(byte)));
+  }
+  return unconverted && (utf8_byte_order_mark || scan.utf8_letters > scan.bytes_outside_utf8);
+}
 
 }  // namespace
 
@@ -26,7 +73,9 @@ void check_char_table(const CharTableLoad& load) {
   }
   const std::size_t lookup_length = std::strlen(char_table.lookup);
   const std::size_t replacement_length = std::strlen(char_table.replacement);
-  const bool byte_order_mark = std::strncmp(char_table.replacement, UTF8_BYTE_ORDER_MARK, 3) == 0;
+  const bool byte_order_mark =
+      std::string_view(char_table.replacement).substr(0, UTF8_BYTE_ORDER_MARK.size()) ==
+      UTF8_BYTE_ORDER_MARK;
   if (byte_order_mark) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 1,
                    "the replacement row begins with a UTF-8 byte order mark: the rows then pair "
@@ -49,6 +98,60 @@ void check_char_table(const CharTableLoad& load) {
   }
 }
 
+void scan_letters(LetterScan& scan, std::string_view text) {
+  if (!has_upper_byte(text.data(), text.data() + text.size())) {
+    return;
+  }
+  using byte_scan_portable::BYTE_HIGH_BITS;
+  using byte_scan_portable::load_word;
+  for (std::size_t at = 0; at < text.size();) {
+    // ASCII, which most of a text is, passes a word at a time.
+    if (text.size() - at >= sizeof(std::uint64_t) &&
+        (load_word(text.data() + at) & BYTE_HIGH_BITS) == 0) {
+      at += sizeof(std::uint64_t);
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(text[at]);
+    if (byte < 0x80) {
+      ++at;
+      continue;
+    }
+    const std::size_t size = utf8_sequence_size(text, at);
+    if (size == 0) {
+      scan.held[byte] = true;
+      ++scan.bytes_outside_utf8;
+      ++at;
+      continue;
+    }
+    ++scan.utf8_letters;
+    for (const std::size_t end = at + size; at < end; ++at) {
+      const auto letter_byte = static_cast<unsigned char>(text[at]);
+      scan.held[letter_byte] = true;
+      scan.held_in_utf8[letter_byte] = true;
+    }
+  }
+}
+
+void report_letters(const LetterScan& scan, bool utf8_byte_order_mark, const std::string& path) {
+  file_saved_as_utf8 = saved_as_utf8(scan, utf8_byte_order_mark);
+  if (file_saved_as_utf8) {
+    report_problem(Severity::Warning, path, 0,
+                   "the file is saved as UTF-8, in which the letters of your language are two or "
+                   "more bytes each: the character table does not convert them, and textpatch "
+                   "writes them as they stand; save it as plain text in the code page of %s",
+                   CHAR_TABLE_FILE_NAME);
+    return;
+  }
+  if (!rows_swapped && letters_in_replacement_row(scan)) {
+    rows_swapped = true;
+    report_problem(Severity::Warning, CHAR_TABLE_FILE_NAME, 0,
+                   "the rows look swapped: the letters of the translations in %s stand in the "
+                   "replacement row (the first line), not in the lookup row (the second), so "
+                   "textpatch writes them as they stand; swap the two lines",
+                   path.c_str());
+  }
+}
+
 void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
                              std::int32_t line) {
   bool seen[256] = {};
@@ -56,7 +159,7 @@ void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
   int count = 0;
   for (const char c : raw_text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && !seen[byte] && !char_table_converts(byte)) {
+    if (byte >= 0x80 && !seen[byte] && !char_table_converts(byte) && !explained(byte)) {
       seen[byte] = true;
       char hex[8];
       std::snprintf(hex, sizeof hex, " 0x%02X", byte);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,13 +16,17 @@
 #include "game/char_table.h"
 #include "game/record_reader.h"
 #include "game/slot.h"
+#include "platform/durable_file.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
 #include "platform/native_path.h"
 #include "text/characters.h"
 #include "text/text_file.h"
 #include "textcheck/char_table_check.h"
+#include "textcheck/encoding.h"
+#include "textcheck/english_texts.h"
 #include "textcheck/marker_lines.h"
+#include "textcheck/renumber.h"
 #include "textcheck/report.h"
 #include "textcheck/slot_holds.h"
 #include "textcheck/slot_ledger.h"
@@ -50,6 +55,16 @@ struct RecordEnglish {
   bool compared;
 };
 
+// A base file whose copy --renumber writes, with the records that it renumbers.
+struct Renumbering {
+  std::string path;       // as messages show it
+  std::string name;       // as the list names it
+  std::string file_name;  // in the folder r
+  std::vector<NewNumbers> records;
+  int not_found;
+  int in_several_places;
+};
+
 struct Check {
   Options options;
   CheckTotals totals;
@@ -66,6 +81,10 @@ struct Check {
   std::map<std::uint32_t, std::string> spellings;
   std::uint64_t listed_files_found;  // readable or not
   SlotOriginals originals;
+  // The first sector of each entry of the directory, in order: where the
+  // data of each entry ends.
+  std::vector<std::uint32_t> entry_starts;
+  std::vector<Renumbering> renumberings;
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -112,13 +131,18 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
 }
 
 // Warns of each line that looks like a marker but is none, or that stands
-// where the reader takes a marker as text. Gives the English text of each
-// record, in the order the reader reads them.
+// where the reader takes a marker as text, and of a file saved as UTF-8 or
+// with the character table's rows swapped. A file saved as UTF-16 gets one
+// error and nothing more: textpatch finds no marker in it. Gives the English
+// text of each record, in the order the reader reads them.
 std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std::string& path,
                                               const RecordReader& reader) {
   std::vector<RecordEnglish> english;
+  LetterScan letters;
+  bool utf8_byte_order_mark = false;
   BaseFile file;
   if (!open_base_file(file, name)) {
+    report_letters(letters, utf8_byte_order_mark, path);  // explains no letter of this file
     return english;
   }
   TextLines& lines = file.lines;
@@ -131,6 +155,19 @@ std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std
   }
   for (std::int32_t line_number = 1; !lines.ended; ++line_number) {
     const TextLine line = read_text_line(lines, KEEP_NOTHING);
+    if (line_number == 1) {
+      // The first read holds the start of the file.
+      const std::string_view start(lines.buffer, std::min(lines.filled, UTF16_SAMPLE_SIZE));
+      if (looks_like_utf16(start)) {
+        report_problem(Severity::Error, path, 0,
+                       "the file is saved as UTF-16 (Unicode): textpatch finds none of its "
+                       "records and writes none of its translations; save it as plain text in the "
+                       "code page of %s",
+                       CHAR_TABLE_FILE_NAME);
+        break;
+      }
+      utf8_byte_order_mark = start.substr(0, UTF8_BYTE_ORDER_MARK.size()) == UTF8_BYTE_ORDER_MARK;
+    }
     if (lines.ended && line.size == 0) {
       break;
     }
@@ -141,32 +178,43 @@ std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std
     if (!finding.empty()) {
       report_problem(Severity::Warning, path, line_number, "%s", finding.c_str());
     }
+    if (scan.section == TRANSLATION_SECTION) {
+      scan_letters(letters, section_before == TRANSLATION_SECTION
+                                ? text
+                                : text.substr(RECORD_MARKERS[TRANSLATION_SECTION].size()));
+    }
     if (scan.section != ENGLISH_SECTION) {
       continue;
     }
+    // An editor shows no byte order mark: the English text begins after it,
+    // as a translator reads it.
+    const std::string_view english_line =
+        text.substr(line_number == 1 && utf8_byte_order_mark ? UTF8_BYTE_ORDER_MARK.size() : 0);
     if (first_line || section_before != ENGLISH_SECTION) {
       const std::string_view marker = RECORD_MARKERS[ENGLISH_SECTION];
-      const bool has_marker = text.substr(0, marker.size()) == marker;
-      english.push_back({std::string(has_marker ? text.substr(marker.size()) : text), has_marker});
+      const bool has_marker = english_line.substr(0, marker.size()) == marker;
+      english.push_back(
+          {std::string(has_marker ? english_line.substr(marker.size()) : english_line),
+           has_marker});
     } else if (!english.empty()) {
       english.back().text += '\n';
-      english.back().text += text;
+      english.back().text += english_line;
     }
   }
   close_base_file(file);
+  report_letters(letters, utf8_byte_order_mark, path);
   return english;
 }
 
-// What the original of a slot to write holds, counted for the summary; warns
-// at once of one that holds no text of the game.
-SlotHolds examine_slot(Check& check, const std::string& path, std::int32_t line,
-                       FileHandle part_file, std::uint32_t part, const SlotPlan& plan,
-                       const RecordEnglish* english, std::string_view translation,
-                       std::string& held) {
-  held = slot_originals(check.originals, part_file, part, plan.position, plan.slot_length);
-  const SlotHolds holds = what_slot_holds(held, english != nullptr ? english->text : "",
-                                          english == nullptr || !english->compared, translation);
-  switch (holds) {
+// What the original of a slot to write holds. The summary counts it when it
+// was compared: with the record's English text and its translation, or, for
+// a record without an English text, with its translation alone.
+SlotFinding examine_slot(Check& check, FileHandle part_file, std::uint32_t part,
+                         const SlotPlan& plan, const SlotTexts& texts) {
+  const SlotFinding finding = scan_slot_originals(
+      check.originals, part_file, part, plan.position, plan.slot_length, texts,
+      reinterpret_cast<char*>(check.held_bytes.data()), check.held_bytes.size());
+  switch (finding.holds) {
     case SlotHolds::English:
       ++check.totals.holding_english;
       break;
@@ -174,47 +222,30 @@ SlotHolds examine_slot(Check& check, const std::string& path, std::int32_t line,
       ++check.totals.holding_translation;
       break;
     case SlotHolds::Other:
-      ++check.totals.holding_other;
+      if (texts.with_english) {
+        ++check.totals.holding_other;
+      }
       break;
     case SlotHolds::NoText:
-      report_problem(Severity::Warning, path, line,
-                     "slot %08X %08X does not hold a text of the game (it begins %s): are its "
-                     "numbers right?",
-                     plan.string_offset, plan.slot_length, first_bytes_in_hex(held).c_str());
       break;
   }
-  return holds;
+  return finding;
 }
 
-// A slot whose original holds another text than its record's English one.
-struct OtherText {
-  std::int32_t line;
+// A slot to write whose original holds no text of the game, or another text
+// than its record's English one. It is warned of once the whole base file is
+// read, together with the place where the entry holds the English text.
+struct MissedSlot {
+  std::int32_t line;         // of the string id numbers
+  std::int32_t marker_line;  // of the [String_ID] marker
   std::uint32_t string_offset;
   std::uint32_t slot_length;
-  std::string held;
-  std::string english;
+  // Of a slot that holds another text: both texts where they differ.
+  std::string other_text;
+  bool repeated;  // an earlier record of the base file names the same slot
+  bool with_english;
+  TextKey english[2];  // as written and as the character table converts it
 };
-
-// Warns of the slots that hold another text than their English one, or, when
-// none of at least two slots compared holds its English text, once of the
-// whole file. A slot that holds its translation tells nothing of the file's
-// version: it counts for neither.
-void report_other_texts(const std::string& path, const std::vector<OtherText>& others,
-                        int english_held) {
-  if (english_held == 0 && others.size() >= 2) {
-    report_problem(Severity::Warning, path, 0,
-                   "none of the %d slots holds its English text: is this base file for another "
-                   "version of the game?",
-                   static_cast<int>(others.size()));
-    return;
-  }
-  for (const OtherText& other : others) {
-    report_problem(Severity::Warning, path, other.line,
-                   "slot %08X %08X holds \"%s\", not its English text \"%s\"", other.string_offset,
-                   other.slot_length, shown_as_written(other.held).c_str(),
-                   shown_as_written(other.english).c_str());
-  }
-}
 
 // Where the run finds its part file, which it opens for writing: a read-only
 // one, one held by another program or no regular file stops the run. Opened
@@ -300,17 +331,52 @@ struct RecordCheck {
   std::string part_name;
   const std::vector<RecordEnglish>& english;
   std::size_t record_index;
-  std::vector<OtherText> others;
+  std::vector<MissedSlot> missed;
+  std::set<std::pair<std::uint64_t, std::uint32_t>> slots_missed;  // by position and length
   int english_held;
-  std::string held;
+  int records;
   bool stopped;
 };
+
+// The slot of a record whose original holds no text of the game, or another
+// text than the record's English one.
+MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
+                       std::int32_t marker_line, const SlotTexts& texts,
+                       const SlotFinding& finding) {
+  MissedSlot missed = {line,  marker_line, plan.string_offset, plan.slot_length, "",
+                       false, false,       {{0, 0}, {0, 0}}};
+  missed.repeated = !at.slots_missed.insert({plan.position, plan.slot_length}).second;
+  if (texts.with_english) {
+    missed.with_english = true;
+    missed.english[0] = text_key(texts.english);
+    missed.english[1] = texts.converted_english == texts.english
+                            ? missed.english[0]
+                            : text_key(texts.converted_english);
+  }
+  if (finding.holds == SlotHolds::Other && !missed.repeated) {
+    const std::uint64_t difference = finding.difference;
+    const std::uint64_t from = shown_from(difference);
+    const std::string held = slot_originals(
+        at.check.originals, at.file.part_file, at.file.part, plan.position + 2 + from,
+        static_cast<std::uint32_t>(shown_window_size(difference, finding.text_size)));
+    const std::string& english = texts.english;
+    const std::string_view english_window = std::string_view(english).substr(
+        static_cast<std::size_t>(std::min<std::uint64_t>(from, english.size())),
+        shown_window_size(difference, english.size()));
+    missed.other_text = "holds \"" + shown_around(held, from, difference, finding.text_size) +
+                        "\", not its English text \"" +
+                        shown_around(english_window, from, difference, english.size()) +
+                        "\" (they differ at character " + std::to_string(difference + 1) + ")";
+  }
+  return missed;
+}
 
 void check_record(RecordCheck& at, const BaseFileRecord& record, const std::string& text,
                   const SlotPlan& plan) {
   Check& check = at.check;
   const std::string& path = at.path;
   ++check.totals.complete_records;
+  ++at.records;
   const RecordEnglish* record_english =
       at.record_index < at.english.size() ? &at.english[at.record_index] : nullptr;
   ++at.record_index;
@@ -339,17 +405,17 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, const std::stri
   const std::uint32_t part = at.file.part;
   const char* holds_word = "";
   if (plan.fate == SlotFate::ToWrite) {
-    const SlotHolds holds = examine_slot(check, path, id_line, at.file.part_file, part, plan,
-                                         record_english, text, at.held);
-    holds_word = slot_holds_word(holds);
     const bool compared = record_english != nullptr && record_english->compared;
-    if (compared && holds == SlotHolds::English) {
+    const SlotTexts texts =
+        slot_texts(compared ? std::string_view(record_english->text) : "", !compared, text);
+    const SlotFinding finding = examine_slot(check, at.file.part_file, part, plan, texts);
+    holds_word = slot_holds_word(finding.holds);
+    if (compared && finding.holds == SlotHolds::English) {
       ++at.english_held;
-    } else if (compared && holds == SlotHolds::Other) {
-      std::string_view held_text;
-      game_text_of(at.held, held_text);
-      at.others.push_back({id_line, plan.string_offset, plan.slot_length, std::string(held_text),
-                           decoded_text(record_english->text)});
+    } else if (finding.holds == SlotHolds::NoText ||
+               (compared && finding.holds == SlotHolds::Other)) {
+      at.missed.push_back(
+          missed_slot(at, plan, id_line, record.string_id_line_number, texts, finding));
     }
   }
   const std::string& part_name = at.part_name;
@@ -393,6 +459,117 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, const std::stri
   }
 }
 
+// Where the data of the entry that begins at first_sector ends: where the
+// next entry of the directory by position begins, or at the end of the part
+// file.
+std::uint64_t entry_data_end(Check& check, std::uint32_t first_sector, const PartFileRoom& room) {
+  std::vector<std::uint32_t>& starts = check.entry_starts;
+  if (starts.empty()) {
+    for (std::uint32_t i = 0; i < archive_directory.entry_count; ++i) {
+      starts.push_back(archive_directory.entries[i].first_sector);
+    }
+    std::sort(starts.begin(), starts.end());
+  }
+  const auto next = std::upper_bound(starts.begin(), starts.end(), first_sector);
+  if (next != starts.end() && part_of_sector(*next) == part_of_sector(first_sector)) {
+    return std::min(sector_byte_offset(*next), room.size);
+  }
+  return room.size;
+}
+
+// Where the entry holds the English text of a missed slot.
+struct EnglishFound {
+  TextPlace first;  // by offset
+  std::size_t places;
+};
+
+// Warns of the slots whose originals hold no text of the game or another
+// text than their English one: each slot once, with the place where the
+// entry holds the English text; or, when none of at least two slots holds its
+// English text, once of the whole file. A slot that holds its translation
+// tells nothing of the file's version: it counts for neither. Keeps what
+// --renumber writes.
+void report_missed_slots(Check& check, const RecordCheck& at, const std::string& name) {
+  const std::vector<MissedSlot>& missed = at.missed;
+  if (missed.empty()) {
+    return;
+  }
+  std::vector<HeldText> index;
+  // --list shows no warning: the entry is searched only for --renumber then.
+  const bool searched = !check.options.list || !check.options.renumber_folder.empty();
+  if (searched && std::any_of(missed.begin(), missed.end(),
+                              [](const MissedSlot& m) { return m.with_english; })) {
+    const auto first_sector =
+        static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
+    index = index_entry_texts(check.originals, at.file.part_file, at.file.part,
+                              at.file.room.entry_position,
+                              entry_data_end(check, first_sector, at.file.room));
+  }
+  Renumbering renumbering = {at.path, name, "", {}, 0, 0};
+  std::vector<EnglishFound> found;
+  int slots = 0;
+  for (const MissedSlot& slot : missed) {
+    slots += slot.repeated ? 0 : 1;
+    const std::vector<TextPlace> places = slot.with_english
+                                              ? find_text(index, slot.english, slot.slot_length)
+                                              : std::vector<TextPlace>();
+    found.push_back({places.empty() ? TextPlace{0, 0} : places.front(), places.size()});
+    if (!slot.with_english) {
+      continue;
+    }
+    if (places.empty()) {
+      ++renumbering.not_found;
+    } else if (places.size() > 1) {
+      ++renumbering.in_several_places;
+    } else if (places.front().offset != slot.string_offset ||
+               places.front().length != slot.slot_length) {
+      renumbering.records.push_back({slot.marker_line, slot.string_offset, slot.slot_length,
+                                     places.front().offset, places.front().length});
+    }
+  }
+  if (at.english_held == 0 && slots >= 2) {
+    const std::string renumbered = renumbering.records.empty()
+                                       ? ""
+                                       : "; textcheck --renumber finds the numbers of " +
+                                             std::to_string(renumbering.records.size()) +
+                                             " of its " + std::to_string(at.records) + " records";
+    report_problem(Severity::Warning, at.path, 0,
+                   "none of the %d slots holds its English text: is this base file for another "
+                   "version of the game?%s",
+                   slots, renumbered.c_str());
+  } else {
+    for (std::size_t i = 0; i < missed.size(); ++i) {
+      const MissedSlot& slot = missed[i];
+      if (slot.repeated) {
+        continue;
+      }
+      std::string place;
+      if (found[i].places > 0) {
+        char numbers[40];
+        std::snprintf(numbers, sizeof numbers, "%08X %08X", found[i].first.offset,
+                      found[i].first.length);
+        place = std::string("its English text is at ") + numbers;
+        if (found[i].places > 1) {
+          place += " and " + counted(found[i].places - 1, "more place", "more places");
+        }
+      }
+      if (slot.other_text.empty()) {
+        report_problem(Severity::Warning, at.path, slot.line,
+                       "slot %08X %08X does not hold a text of the game: %s", slot.string_offset,
+                       slot.slot_length, place.empty() ? "are its numbers right?" : place.c_str());
+      } else {
+        report_problem(Severity::Warning, at.path, slot.line, "slot %08X %08X %s%s%s",
+                       slot.string_offset, slot.slot_length, slot.other_text.c_str(),
+                       place.empty() ? "" : ": ", place.c_str());
+      }
+    }
+  }
+  if (!check.options.renumber_folder.empty() && !renumbering.records.empty()) {
+    renumbering.file_name = std::filesystem::path(at.path).filename().string();
+    check.renumberings.push_back(std::move(renumbering));
+  }
+}
+
 void check_base_file(Check& check, const std::string& name) {
   std::uint32_t index = 0;
   read_base_file_index(name, index);
@@ -432,8 +609,9 @@ void check_base_file(Check& check, const std::string& name) {
                     english,
                     0,
                     {},
-                    0,
                     {},
+                    0,
+                    0,
                     false};
   check.paths.push_back(path);
   check.names.push_back(name);
@@ -449,7 +627,7 @@ void check_base_file(Check& check, const std::string& name) {
                    "the record is cut off by the end of the file (no %s line): textpatch drops it",
                    record.string_id_line_number != 0 ? "[>>>]" : "[String_ID]");
   }
-  report_other_texts(path, at.others, at.english_held);
+  report_missed_slots(check, at, name);
   const std::int32_t last_line = file.base_file.line_count;
   close_walked_base_file(file);
   if (!at.stopped && check.reader.line_held) {
@@ -520,9 +698,73 @@ int cant_check(const Options& options, const char* path, const char* text) {
   return EXIT_CANT_CHECK;
 }
 
+// --renumber: writes the copies, none of them when a file stands where one
+// would go. Gives false when it writes none or not all.
+bool write_renumbered_copies(const Check& check) {
+  const Options& options = check.options;
+  const std::string& folder = options.renumber_folder;
+  std::FILE* out = options.list ? stderr : stdout;
+  bool in_the_way = false;
+  for (const Renumbering& renumbering : check.renumberings) {
+    const std::string path = copy_path(folder, renumbering.file_name);
+    if (name_exists(path)) {
+      cant_check(options, path.c_str(),
+                 "the file exists: textcheck --renumber writes no copy over a file, and so none "
+                 "at all; move the file away or name another folder");
+      in_the_way = true;
+    }
+  }
+  if (in_the_way) {
+    return false;
+  }
+  for (const Renumbering& renumbering : check.renumberings) {
+    std::string bytes;
+    int renumbered = 0;
+    if (read_base_file_bytes(renumbering.name, bytes)) {
+      bytes = renumbered_base_file(bytes, renumbering.records, renumbered);
+    }
+    if (renumbered == 0) {
+      continue;
+    }
+    switch (write_copy(folder, renumbering.file_name, bytes)) {
+      case CopyWrite::Written:
+        std::fprintf(out, "%s: %s, %d not found, %d found in several places\n",
+                     renumbering.path.c_str(),
+                     counted(static_cast<std::uint64_t>(renumbered), "record renumbered",
+                             "records renumbered")
+                         .c_str(),
+                     renumbering.not_found, renumbering.in_several_places);
+        break;
+      case CopyWrite::FolderNotMade:
+        cant_check(options, copy_folder(folder).c_str(), "can't make the folder for the copies");
+        return false;
+      case CopyWrite::NotWritten:
+        cant_check(options, copy_path(folder, renumbering.file_name).c_str(),
+                   "can't write the copy");
+        return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_textcheck(const Options& options) {
+  const std::string& copies = options.renumber_folder;
+  if (!copies.empty()) {
+    if (is_game_folder(copies)) {
+      return cant_check(options, copies.c_str(),
+                        "this is the game folder: textcheck --renumber never writes into its r; "
+                        "name another folder");
+    }
+    for (const std::string& folder : {copies, copy_folder(copies)}) {
+      if (is_game_base_folder(folder)) {
+        return cant_check(options, folder.c_str(),
+                          "this is the game folder's r: textcheck --renumber never writes into "
+                          "it; name another folder");
+      }
+    }
+  }
   Check check = {options,
                  {0, 0, 0, 0, 0, 0},
                  {},
@@ -534,6 +776,8 @@ int run_textcheck(const Options& options) {
                  std::vector<unsigned char>(SLOT_IMAGE_SIZE),
                  {},
                  0,
+                 {},
+                 {},
                  {}};
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
@@ -566,6 +810,7 @@ int run_textcheck(const Options& options) {
   check_unread_files(check.listed_files_found);
   check_overlaps(check);
   check.slots_differing = report_differing_slots(check.ledger, first_differences, check.paths);
+  const bool copies_written = copies.empty() || write_renumbered_copies(check);
   if (!options.list) {
     std::string summary =
         "Checked " + counted(check.totals.base_files_read, "base file", "base files") + ": " +
@@ -580,6 +825,9 @@ int run_textcheck(const Options& options) {
                ", translation in " + std::to_string(check.totals.holding_translation) +
                ", another text in " + std::to_string(check.totals.holding_other);
     std::printf("%s\n", summary.c_str());
+  }
+  if (!copies_written) {
+    return EXIT_CANT_CHECK;
   }
   return problem_counts.errors > 0 ? EXIT_ERRORS : EXIT_CLEAN;
 }

@@ -17,6 +17,11 @@ int main(int argc, char** argv) {
                  USAGE_LINE);
     return EXIT_CANT_CHECK;
   }
+  if (options.renumber_folder_missing) {
+    std::fprintf(stderr, "textcheck: --renumber needs the folder to write the copies into\n%s",
+                 USAGE_LINE);
+    return EXIT_CANT_CHECK;
+  }
   if (options.help) {
     std::fputs(help_text().c_str(), stdout);
   } else if (options.version) {

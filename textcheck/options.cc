@@ -2,10 +2,11 @@
 
 #include <cstring>
 
-const char USAGE_LINE[] = "Usage: textcheck [--verify] [--list] [--help] [--version]\n";
+const char USAGE_LINE[] =
+    "Usage: textcheck [--verify] [--list] [--renumber FOLDER] [--help] [--version]\n";
 
 Options parse_options(int argc, char** argv) {
-  Options options = {false, false, false, false, ""};
+  Options options = {false, false, false, false, "", "", false};
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     if (std::strcmp(argument, "--verify") == 0) {
@@ -16,6 +17,13 @@ Options parse_options(int argc, char** argv) {
       options.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       options.version = true;
+    } else if (std::strcmp(argument, "--renumber") == 0) {
+      if (i + 1 < argc && argv[i + 1][0] != '\0') {
+        options.renumber_folder = argv[++i];
+      } else {
+        options.renumber_folder_missing = true;
+        ++i;
+      }
     } else if (options.bad_argument.empty()) {
       options.bad_argument = argument;
     }
@@ -28,14 +36,19 @@ std::string help_text() {
          "\n"
          "Checks the translation in the game folder (pltab.txt, bigfile.000 and the\n"
          "base files in the folder r) as textpatch would write it, and reports every\n"
-         "problem with its file and line. Changes nothing.\n"
+         "problem with its file and line. Changes nothing in the game folder.\n"
          "\n"
          "  --verify   also compare every slot that textpatch would write with what\n"
          "             the part files hold now\n"
          "  --list     print a CSV table of the slots instead of the problems\n"
+         "  --renumber FOLDER\n"
+         "             also write into the folder r of FOLDER a copy of each base\n"
+         "             file with records whose English text the game holds at\n"
+         "             other numbers, those records renumbered; never over a file,\n"
+         "             never into the game folder\n"
          "  --help     print this text\n"
          "  --version  print the version\n"
          "\n"
          "Exit code: 0 when there is no error, 1 when there is at least one,\n"
-         "2 when the check can't be made.\n";
+         "2 when the check can't be made or a copy can't be written.\n";
 }

@@ -10,6 +10,9 @@ struct Options {
   bool help;
   bool version;
   std::string bad_argument;  // not empty when an argument is not understood
+  // --renumber: the folder whose r takes the renumbered copies; empty without it.
+  std::string renumber_folder;
+  bool renumber_folder_missing;  // --renumber is the last argument
 };
 
 Options parse_options(int argc, char** argv);

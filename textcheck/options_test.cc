@@ -25,4 +25,18 @@ TEST(ParseOptions, ReadsEachOptionAndKeepsTheFirstOneNotUnderstood) {
   EXPECT_EQ(parse({"--VERIFY"}).bad_argument, "--VERIFY");
 }
 
+TEST(ParseOptions, TakesTheFolderAfterRenumber) {
+  const Options renumber = parse({"--verify", "--renumber", "new", "--list"});
+  EXPECT_EQ(renumber.renumber_folder, "new");
+  EXPECT_TRUE(renumber.verify && renumber.list && !renumber.renumber_folder_missing);
+  EXPECT_EQ(renumber.bad_argument, "");
+  EXPECT_EQ(parse({}).renumber_folder, "");
+  for (const std::vector<std::string>& missing :
+       {std::vector<std::string>{"--renumber"}, {"--renumber", ""}}) {
+    const Options without = parse(missing);
+    EXPECT_TRUE(without.renumber_folder_missing);
+    EXPECT_EQ(without.renumber_folder, "");
+  }
+}
+
 }  // namespace

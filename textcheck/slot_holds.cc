@@ -1,5 +1,7 @@
 #include "textcheck/slot_holds.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "game/char_table.h"
@@ -7,7 +9,10 @@
 
 namespace {
 
-constexpr std::size_t SHOWN_CHARACTERS = 24;
+// Characters shown from the place of a difference on, an escape never cut.
+constexpr std::size_t SHOWN_AFTER = 16;
+
+constexpr char CLOSING = static_cast<char>(CARRIAGE_RETURN);
 
 // Appends the byte as two upper-case hexadecimal digits, as "%02X" does.
 void append_hex(std::string& out, char c) {
@@ -15,6 +20,65 @@ void append_hex(std::string& out, char c) {
   const auto byte = static_cast<unsigned char>(c);
   out += DIGITS[byte >> 4];
   out += DIGITS[byte & 0x0F];
+}
+
+bool shown_escaped(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == '{';
+}
+
+void append_shown(std::string& out, char c) {
+  if (shown_escaped(c)) {
+    out += '{';
+    append_hex(out, c);
+    out += '}';
+  } else {
+    out += c;
+  }
+}
+
+// The first byte of run, which lies at byte at of the slot's text and its
+// closing 0x0D, that differs from expected followed by that 0x0D; with
+// wildcards, a byte of expected that the table converts matches any byte.
+// NO_TEXT_DIFFERENCE when none differs.
+std::uint64_t first_mismatch(const std::string& expected, bool wildcards, std::uint64_t at,
+                             std::string_view run) {
+  const std::uint64_t size = expected.size();
+  std::size_t i = 0;
+  if (at < size) {
+    const auto same = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, run.size()));
+    if (std::memcmp(run.data(), expected.data() + at, same) == 0) {
+      i = same;
+    }
+  }
+  for (; i < run.size(); ++i) {
+    const std::uint64_t k = at + i;
+    if (k > size) {
+      return k;
+    }
+    const char want = k < size ? expected[static_cast<std::size_t>(k)] : CLOSING;
+    if (run[i] != want &&
+        !(wildcards && k < size && char_table_converts(static_cast<unsigned char>(want)))) {
+      return k;
+    }
+  }
+  return NO_TEXT_DIFFERENCE;
+}
+
+// Compares bytes of the text, from byte at of it on, with each text still alike.
+void compare_text_run(SlotScan& scan, const SlotTexts& texts, std::uint64_t at,
+                      std::string_view run) {
+  if (texts.with_english && scan.english_alike) {
+    scan.english_difference = first_mismatch(texts.english, true, at, run);
+    scan.english_alike = scan.english_difference == NO_TEXT_DIFFERENCE;
+  }
+  if (texts.with_english && scan.converted_alike) {
+    scan.converted_alike =
+        first_mismatch(texts.converted_english, false, at, run) == NO_TEXT_DIFFERENCE;
+  }
+  if (scan.translation_alike) {
+    scan.translation_alike =
+        first_mismatch(texts.translation, false, at, run) == NO_TEXT_DIFFERENCE;
+  }
 }
 
 }  // namespace
@@ -40,47 +104,125 @@ std::string decoded_text(std::string_view text) {
   return bytes;
 }
 
-SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
-                          bool without_english, std::string_view translation) {
-  std::string_view held;
-  if (!game_text_of(slot_bytes, held)) {
-    return SlotHolds::NoText;
-  }
+SlotTexts slot_texts(std::string_view english_text, bool without_english,
+                     std::string_view translation) {
+  SlotTexts texts = {"", "", !without_english, decoded_text(translation)};
   if (!without_english) {
+    texts.english = decoded_text(english_text);
     std::string converted(english_text);
     remap_text(converted);
-    if (held == decoded_text(english_text) || held == decoded_text(converted)) {
-      return SlotHolds::English;
-    }
+    texts.converted_english = decoded_text(converted);
   }
-  return held == decoded_text(translation) ? SlotHolds::Translation : SlotHolds::Other;
+  return texts;
 }
 
-std::string shown_as_written(std::string_view bytes) {
-  std::string shown;
-  for (const char c : bytes) {
-    const bool escaped = static_cast<unsigned char>(c) < 0x20 || c == '{';
-    if (shown.size() + (escaped ? 4 : 1) > SHOWN_CHARACTERS) {
+void scan_slot_bytes(SlotScan& scan, const SlotTexts& texts, std::string_view piece) {
+  using Stage = SlotScan::Stage;
+  std::size_t i = 0;
+  while (i < piece.size() && scan.stage != Stage::Broken) {
+    const std::uint64_t at = scan.scanned + i;
+    switch (scan.stage) {
+      case Stage::Mark: {
+        const char wanted = at == 0 ? static_cast<char>(SLOT_MARK) : CLOSING;
+        scan.stage = piece[i] != wanted ? Stage::Broken : at == 0 ? Stage::Mark : Stage::Text;
+        scan.last_byte = piece[i];
+        ++i;
+        break;
+      }
+      case Stage::Text: {
+        const void* zero = std::memchr(piece.data() + i, '\0', piece.size() - i);
+        const std::size_t end =
+            zero != nullptr
+                ? static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data())
+                : piece.size();
+        if (end > i) {
+          compare_text_run(scan, texts, at - 2, piece.substr(i, end - i));
+          scan.last_byte = piece[end - 1];
+        }
+        i = end;
+        if (zero != nullptr) {
+          // The text ends at the first zero byte, after its closing 0x0D.
+          const std::uint64_t text_end = scan.scanned + end;
+          scan.stage = text_end == 2 || scan.last_byte != CLOSING ? Stage::Broken : Stage::Fill;
+          scan.text_end = text_end;
+          ++i;
+        }
+        break;
+      }
+      case Stage::Fill: {
+        const char* begin = piece.data() + i;
+        const char* end = piece.data() + piece.size();
+        if (std::find_if(begin, end, [](char c) { return c != '\0'; }) != end) {
+          scan.stage = Stage::Broken;
+        }
+        i = piece.size();
+        break;
+      }
+      case Stage::Broken:
+        break;
+    }
+  }
+  scan.scanned += piece.size();
+}
+
+SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts) {
+  using Stage = SlotScan::Stage;
+  SlotFinding finding = {SlotHolds::NoText, 0, NO_TEXT_DIFFERENCE};
+  if (scan.stage == Stage::Fill) {
+    finding.text_size = scan.text_end - 3;
+  } else if (scan.stage == Stage::Text && scan.scanned > 2 && scan.last_byte == CLOSING) {
+    finding.text_size = scan.scanned - 3;
+  } else {
+    return finding;
+  }
+  const std::uint64_t size = finding.text_size;
+  if (texts.with_english && ((scan.english_alike && texts.english.size() == size) ||
+                             (scan.converted_alike && texts.converted_english.size() == size))) {
+    finding.holds = SlotHolds::English;
+  } else if (scan.translation_alike && texts.translation.size() == size) {
+    finding.holds = SlotHolds::Translation;
+  } else {
+    finding.holds = SlotHolds::Other;
+    const std::uint64_t shorter = std::min<std::uint64_t>(texts.english.size(), size);
+    finding.difference = std::min(scan.english_difference, shorter);
+  }
+  return finding;
+}
+
+SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
+                          bool without_english, std::string_view translation) {
+  const SlotTexts texts = slot_texts(english_text, without_english, translation);
+  SlotScan scan;
+  scan_slot_bytes(scan, texts, slot_bytes);
+  return finish_slot_scan(scan, texts).holds;
+}
+
+std::uint64_t shown_from(std::uint64_t difference) {
+  return difference - std::min<std::uint64_t>(difference, SHOWN_BEFORE_DIFFERENCE);
+}
+
+std::size_t shown_window_size(std::uint64_t difference, std::uint64_t text_size) {
+  const std::uint64_t end = std::min(text_size, difference + SHOWN_FROM_DIFFERENCE);
+  const std::uint64_t from = shown_from(difference);
+  return end > from ? static_cast<std::size_t>(end - from) : 0;
+}
+
+std::string shown_around(std::string_view window, std::uint64_t from, std::uint64_t difference,
+                         std::uint64_t text_size) {
+  std::string shown = from > 0 ? "..." : "";
+  const auto before =
+      static_cast<std::size_t>(std::min<std::uint64_t>(difference - from, window.size()));
+  for (std::size_t i = 0; i < before; ++i) {
+    append_shown(shown, window[i]);
+  }
+  std::size_t after = 0;
+  for (std::size_t i = before; i < window.size(); ++i) {
+    const std::size_t width = shown_escaped(window[i]) ? 4 : 1;
+    if (after + width > SHOWN_AFTER) {
       return shown + "...";
     }
-    if (escaped) {
-      shown += '{';
-      append_hex(shown, c);
-      shown += '}';
-    } else {
-      shown += c;
-    }
+    append_shown(shown, window[i]);
+    after += width;
   }
-  return shown;
-}
-
-std::string first_bytes_in_hex(std::string_view bytes) {
-  std::string hex;
-  for (std::size_t i = 0; i < bytes.size() && i < 4; ++i) {
-    if (i != 0) {
-      hex += ' ';
-    }
-    append_hex(hex, bytes[i]);
-  }
-  return hex;
+  return from + window.size() < text_size ? shown + "..." : shown;
 }

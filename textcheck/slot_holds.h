@@ -1,10 +1,14 @@
 // What a slot held before textpatch first wrote it: a text of the game or
 // not, and if so whose. Every slot of the game holds its text the way
 // textpatch writes one, so a slot whose numbers are wrong shows it here.
+//
+// A slot is read in pieces of any size and only what tells whose text it
+// holds is kept, so that a slot of any length takes no memory of its own.
 #ifndef TEXTCHECK_SLOT_HOLDS_H_
 #define TEXTCHECK_SLOT_HOLDS_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,21 +17,82 @@ enum class SlotHolds { English, Translation, Other, NoText };
 // The word of the --list column "holds".
 const char* slot_holds_word(SlotHolds holds);
 
-// Whose text the slot's original holds. The English text is compared as
-// written and as the character table converts it, both decoded as a
-// translation is; without_english leaves it out, for a record whose English
+// A translation or an English text decoded into the bytes that a slot receives.
+std::string decoded_text(std::string_view text);
+
+// The texts a slot's original is compared with, decoded as a translation is.
+struct SlotTexts {
+  std::string english;            // as written
+  std::string converted_english;  // as the character table converts it
+  bool with_english;
+  std::string translation;  // as the run writes it
+};
+
+// without_english leaves the English text out, for a record whose English
 // section has no [EngText] marker. translation is the text as the run writes it.
+SlotTexts slot_texts(std::string_view english_text, bool without_english,
+                     std::string_view translation);
+
+constexpr std::uint64_t NO_TEXT_DIFFERENCE = UINT64_MAX;
+
+// How far the bytes of a slot, from its first on, are read.
+struct SlotScan {
+  enum class Stage { Mark, Text, Fill, Broken };
+  Stage stage = Stage::Mark;
+  std::uint64_t scanned = 0;
+  std::uint64_t text_end = 0;  // where the zero fill begins
+  char last_byte = 0;
+  // The bytes from the third on are, so far, those of the text followed by
+  // its closing 0x0D.
+  bool english_alike = true;
+  bool converted_alike = true;
+  bool translation_alike = true;
+  // The first byte of the text that differs from the English text as written.
+  std::uint64_t english_difference = NO_TEXT_DIFFERENCE;
+};
+
+// Takes the slot's next bytes.
+void scan_slot_bytes(SlotScan& scan, const SlotTexts& texts, std::string_view piece);
+
+// Whether no further byte can make the slot hold a text of the game.
+inline bool slot_scan_settled(const SlotScan& scan) {
+  return scan.stage == SlotScan::Stage::Broken;
+}
+
+struct SlotFinding {
+  SlotHolds holds;
+  std::uint64_t text_size;  // of the text held, unless NoText
+  // Of Other: the first byte at which the text held and the English text
+  // as written differ, counted from 0.
+  std::uint64_t difference;
+};
+
+// Whose text the bytes scanned hold. The English text matches as the table
+// converts it, or as written where, at each byte that the table converts,
+// any byte of the slot matches: the game may hold such a letter under
+// another code than the table gives it now.
+SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts);
+
+// The same for a slot whose bytes are all at hand.
 SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
                           bool without_english, std::string_view translation);
 
-// Bytes as a base file writes them, {XX} for a byte below 0x20 and for a {,
-// cut to 24 characters with "..." behind.
-std::string shown_as_written(std::string_view bytes);
+// How many bytes of a text are shown before the place where two texts differ.
+constexpr std::size_t SHOWN_BEFORE_DIFFERENCE = 8;
+// How many bytes of a text from the place of a difference on a window must
+// hold for shown_around to tell whether the text goes on.
+constexpr std::size_t SHOWN_FROM_DIFFERENCE = 17;
 
-// The first four bytes in hexadecimal, separated by blanks.
-std::string first_bytes_in_hex(std::string_view bytes);
+// A text around the place where it differs, as a base file writes it ({XX}
+// for a byte below 0x20 and for a {): window holds its bytes from byte from
+// on, from is difference less SHOWN_BEFORE_DIFFERENCE or 0, and text_size is
+// the whole text's size. "..." stands for what is left out before and after.
+std::string shown_around(std::string_view window, std::uint64_t from, std::uint64_t difference,
+                         std::uint64_t text_size);
 
-// A translation or an English text decoded into the bytes that a slot receives.
-std::string decoded_text(std::string_view text);
+// Where the window that shown_around shows begins, and its size in a text of
+// text_size bytes.
+std::uint64_t shown_from(std::uint64_t difference);
+std::size_t shown_window_size(std::uint64_t difference, std::uint64_t text_size);
 
 #endif  // TEXTCHECK_SLOT_HOLDS_H_

@@ -5,11 +5,13 @@
 #ifndef TEXTCHECK_SLOT_ORIGINALS_H_
 #define TEXTCHECK_SLOT_ORIGINALS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "journal/journal_reader.h"
 #include "platform/file_io.h"
+#include "textcheck/slot_holds.h"
 
 struct SlotOriginals {
   FileHandle journal = INVALID_FILE_HANDLE;
@@ -21,11 +23,20 @@ void open_slot_originals(SlotOriginals& originals,
                          const std::string& journal_path = JOURNAL_FILE_NAME);
 void close_slot_originals(SlotOriginals& originals);
 
-// The length bytes at position of the part, as they were before textpatch
-// first wrote there; fewer when the part file ends before. Of a long slot only
-// its first bytes are given, followed by what shows the same of its rest: a
-// text of the game that goes on past them is given cut short, as another text.
+// Reads the size bytes at position of the part into out, as they were before
+// textpatch first wrote there; gives how many, fewer when the part file ends
+// before.
+std::size_t read_originals(const SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+                           std::uint64_t position, char* out, std::size_t size);
+
+// The same bytes as a string, for a read of a few bytes.
 std::string slot_originals(const SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
                            std::uint64_t position, std::uint32_t length);
+
+// Whose text the slot of length bytes at position held, read in pieces of
+// room bytes at buffer.
+SlotFinding scan_slot_originals(const SlotOriginals& originals, FileHandle part_file,
+                                std::uint32_t part, std::uint64_t position, std::uint32_t length,
+                                const SlotTexts& texts, char* buffer, std::size_t room);
 
 #endif  // TEXTCHECK_SLOT_ORIGINALS_H_

@@ -40,10 +40,6 @@ struct PartFile {
     close_slot_originals(originals);
     close_file(file);
   }
-  SlotHolds holds(std::uint64_t position, std::uint32_t length, const std::string& english) {
-    return what_slot_holds(slot_originals(originals, file, 0, position, length), english, false,
-                           "translation");
-  }
 };
 
 TEST(SlotOriginals, TakesTheJournalsBytesWhereItHoldsThemAndThePartFilesElsewhere) {
@@ -66,7 +62,7 @@ TEST(SlotOriginals, TakesTheJournalsBytesWhereItHoldsThemAndThePartFilesElsewher
             now.substr(8, 8));
 }
 
-TEST(SlotOriginals, ALongSlotIsJudgedByAllItsBytesButKeptOnlyInPart) {
+TEST(SlotOriginals, ALongSlotIsJudgedByAllItsBytesReadInPieces) {
   const std::uint32_t long_slot = 300 * 1024;
   std::string fill_broken = game_slot("Exit", long_slot);
   fill_broken[long_slot - 1] = 'x';
@@ -77,20 +73,35 @@ TEST(SlotOriginals, ALongSlotIsJudgedByAllItsBytesButKeptOnlyInPart) {
   std::fill(text_runs_on.begin() + 200 * 1024 + 1, text_runs_on.end(), '\0');
   std::string text_broken = text_runs_on;
   text_broken[200 * 1024] = 'a';
+  const std::string long_english(200 * 1024 - 2, 'a');
+  // textpatch wrote its translation over the first 100 KiB; the journal holds them.
+  const std::string overwritten = game_slot("Wyjscie", 100 * 1024);
+  const std::string journal = journal_record(ORIGINALS, 0, text_runs_on.substr(0, 100 * 1024)) +
+                              journal_record(GROUP_END, 0, "");
   const struct {
     const char* what;
     std::string bytes;
+    std::string journal;
+    std::string english;
     SlotHolds holds;
   } cases[] = {
-      {"a short text, a long zero fill", game_slot("Exit", long_slot), SlotHolds::English},
-      {"a byte at the end of the fill", fill_broken, SlotHolds::NoText},
-      {"a long text, ended by 0x0D", text_runs_on, SlotHolds::Other},
-      {"a long text, ended by another byte", text_broken, SlotHolds::NoText},
+      {"a short text, a long zero fill", game_slot("Exit", long_slot), "", "Exit",
+       SlotHolds::English},
+      {"a byte at the end of the fill", fill_broken, "", "Exit", SlotHolds::NoText},
+      {"a long text, ended by 0x0D", text_runs_on, "", "Exit", SlotHolds::Other},
+      {"a long text, ended by another byte", text_broken, "", "Exit", SlotHolds::NoText},
+      {"a long text, its English text", text_runs_on, "", long_english, SlotHolds::English},
+      {"the same, its start in the journal", overwritten + text_runs_on.substr(100 * 1024), journal,
+       long_english, SlotHolds::English},
   };
   for (const auto& c : cases) {
-    PartFile part(c.bytes, "");
-    EXPECT_EQ(part.holds(0, long_slot, "Exit"), c.holds) << c.what;
-    EXPECT_LT(slot_originals(part.originals, part.file, 0, 0, long_slot).size(), 100u * 1024)
+    PartFile part(c.bytes, c.journal);
+    const SlotTexts texts = slot_texts(c.english, false, "translation");
+    char piece[4096];
+    EXPECT_EQ(
+        scan_slot_originals(part.originals, part.file, 0, 0, long_slot, texts, piece, sizeof piece)
+            .holds,
+        c.holds)
         << c.what;
   }
 }
