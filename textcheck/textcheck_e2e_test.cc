@@ -1320,6 +1320,24 @@ TEST(TextcheckRun, VerifyFindsWhatTheRunLeftAndTheOneSlotChangedSince) {
   EXPECT_EQ(changed.exit_code, 1);
 }
 
+// After a bad string id textpatch writes nothing more of the base file: --verify
+// compares the later base files' slots with their own records, not with those
+// the run skipped.
+TEST(TextcheckRun, VerifySkipsWhatTheRunSkipsAfterABadStringId) {
+  Archive archive;
+  add_with_game_texts(archive, {{BASE_0, record("abc", "zz") + record("def", "10 8")},
+                                {BASE_2, record("xyz", "10 8")}});
+  ASSERT_EQ(run_program(TEXTPATCH, {}, archive.folder().path()).exit_code, 0);
+  const ProgramResult verified = run_program(TEXTCHECK, {"--verify"}, archive.folder().path());
+  EXPECT_EQ(verified.output,
+            console_text(with_paths(
+                "R0:3: error: the string id line does not hold two hexadecimal numbers: "
+                "textpatch skips the rest of this base file (1 more record)\n"
+                "Checked 2 base files: 2 complete records, 1 slot to write; 1 error, 0 warnings; "
+                "0 slots differ; English text in 0 slots, translation in 0, another text in 0\n")));
+  EXPECT_EQ(verified.exit_code, 1);
+}
+
 TEST(TextcheckRun, LostStandardOutputCanNotCheck) {
   if (!has_unix_devices()) {
     GTEST_SKIP() << "needs a device that refuses every write";
