@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds textpatch and textcheck, checks a small sample archive in a scratch
-# folder, shows the check catching a mistyped offset, patches the archive,
-# shows the slots before and after, and verifies the result; then gives the
-# game back with textpatch --undo and fails unless every part file is again
-# byte for byte as it was before the run.
+# folder, shows the check catching a mistyped offset and naming the right
+# numbers, mends it with textcheck --renumber, patches the archive, shows the
+# slots before and after, and verifies the result; then gives the game back
+# with textpatch --undo and fails unless every part file is again byte for
+# byte as it was before the run.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -14,10 +15,12 @@ build_preset release --target textpatch textcheck >/dev/null
 textpatch="$root/build/release/textpatch/textpatch"
 textcheck="$root/build/release/textcheck/textcheck"
 
+# The game folder and, beside it, the folder textcheck --renumber writes into.
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-demo/make_sample_archive.sh "$scratch"
-cd "$scratch"
+game="$scratch/game"
+demo/make_sample_archive.sh "$game"
+cd "$game"
 
 # The slots where make_sample_archive.sh put the original texts.
 slots=(
@@ -49,9 +52,27 @@ echo "== textcheck, with the offset 00000030 mistyped as 00000031 in r\\00000000
 mv r/00000000.bse typed-right.bse
 sed 's/^\[String_ID\]00000030 /[String_ID]00000031 /' typed-right.bse > r/00000000.bse
 "$textcheck"
-mv typed-right.bse r/00000000.bse
 echo
-echo "== textpatch in $scratch"
+echo "== textcheck --renumber ../renumbered: a copy of r\\00000000.bse with the numbers it found"
+"$textcheck" --renumber ../renumbered
+echo
+echo "== diff r/00000000.bse ../renumbered/r/00000000.bse: only the [String_ID] line differs"
+if diff r/00000000.bse ../renumbered/r/00000000.bse; then
+  echo "run_demo: textcheck --renumber changed nothing in r\\00000000.bse" >&2
+  exit 1
+fi
+echo
+echo "== textcheck, with the copy moved over r\\00000000.bse"
+mv ../renumbered/r/00000000.bse r/00000000.bse
+rmdir ../renumbered/r ../renumbered
+"$textcheck"
+cmp typed-right.bse r/00000000.bse || {
+  echo "run_demo: the renumbered r\\00000000.bse is not the base file as it was" >&2
+  exit 1
+}
+rm typed-right.bse
+echo
+echo "== textpatch in $game"
 set +e
 "$textpatch" > output.txt
 status=$?
