@@ -3,12 +3,20 @@
 // several sparse part files, and plan.bin, the slot writes that a run makes,
 // for the floor program.
 //
-//   make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT]
+//   make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT] [SLOTS]
 //
 // LAYOUT lf (the default): LF line ends, every marker alone on its line, the
 // translation of 8 to 47 characters on the lines after it. LAYOUT crlf: CR LF
 // line ends, each text on its marker's line (four lines a record), translations
 // of 13 to 200 characters.
+//
+// SLOTS empty (the default): the part files hold only zero bytes, no slot a
+// text of the game. SLOTS texts: every slot holds its record's English text as
+// the game holds its texts, 0x30 0x0D, the text, 0x0D, zero fill; the English
+// texts carry their record's number and 10 to 59 random characters. SLOTS
+// moved: the same game, but every text stands MOVED_BY bytes further into its
+// entry than the base files' numbers say.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +35,7 @@ namespace {
 constexpr std::uint32_t ENTRY_COUNT = 0x2F57;
 constexpr std::uint32_t FIRST_DATA_SECTOR = 128;  // after the directory
 constexpr std::uint32_t SECTORS_PER_ENTRY = 32;   // 64 KiB of data each
+constexpr std::uint32_t MOVED_BY = 0x20;
 
 std::uint32_t random_state = 12345;
 std::uint32_t next_random() {
@@ -91,11 +100,22 @@ Text random_line_text() {
   return text;
 }
 
+// An English text of SLOTS texts and moved, on one line: the record's number
+// keeps the texts of one entry apart.
+std::string random_english(int record) {
+  std::string text = "English text " + std::to_string(record) + ": ";
+  const std::uint32_t length = 10 + next_random() % 50;
+  for (std::uint32_t i = 0; i < length; ++i) {
+    text += LETTERS[next_random() % (sizeof LETTERS - 1)];
+  }
+  return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: make_bench_archive FOLDER [RECORDS_PER_FILE]\n");
+    std::fprintf(stderr, "usage: make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT] [SLOTS]\n");
     return 2;
   }
   const fs::path folder = argv[1];
@@ -106,6 +126,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const bool crlf = layout == "crlf";
+  const std::string slots_hold = argc > 4 ? argv[4] : "empty";
+  if (slots_hold != "empty" && slots_hold != "texts" && slots_hold != "moved") {
+    std::fprintf(stderr, "make_bench_archive: SLOTS is empty, texts or moved\n");
+    return 2;
+  }
+  const bool with_texts = slots_hold != "empty";
+  const std::uint32_t moved_by = slots_hold == "moved" ? MOVED_BY : 0;
   fs::create_directories(folder / "r");
 
   std::vector<std::uint32_t> first_sectors(ENTRY_COUNT, 0);
@@ -138,6 +165,11 @@ int main(int argc, char** argv) {
     fs::resize_file(path, std::uint64_t{SECTORS_PER_PART} * SECTOR_SIZE);
   }
   std::ofstream(folder / "pltab.txt", std::ios::binary) << "\xA5\xA6\xA7\n\xB9\xBA\xBB\n";
+  std::vector<std::fstream> part_files;
+  for (std::uint32_t part = 0; with_texts && part <= last_part; ++part) {
+    part_files.emplace_back(folder / part_file_name(part),
+                            std::ios::in | std::ios::out | std::ios::binary);
+  }
 
   std::string plan;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
@@ -147,20 +179,31 @@ int main(int argc, char** argv) {
     std::string base_file;
     std::string slots;
     std::uint32_t offset = 0;
+    std::string entry_data;  // from the entry's start up to its last text
     for (int record = 0; record < records_per_file; ++record) {
       const Text text = crlf ? random_line_text() : random_text();
-      // 30 0D, the line feed after a bare marker line, the text, 0D, then fill.
+      const std::string english =
+          with_texts ? random_english(record) : "English text number " + std::to_string(record);
+      // 30 0D, the line feed after a bare marker line, the text, 0D, then fill:
+      // a text held by the game has at least one zero byte of it, which ends
+      // the text where the next slot follows at once.
       const std::string head = crlf ? "\x30\x0D" : "\x30\x0D\n";
-      const std::uint32_t slot_length =
-          static_cast<std::uint32_t>(head.size() + text.decoded.size()) + 1 + next_random() % 16;
+      const std::size_t longer = std::max(text.decoded.size(), with_texts ? english.size() : 0);
+      const std::uint32_t slot_length = static_cast<std::uint32_t>(head.size() + longer) + 1 +
+                                        (with_texts ? 1 : 0) + next_random() % 16;
       char string_id[32];
       std::snprintf(string_id, sizeof string_id, "%08X %08X", offset, slot_length);
       if (crlf) {
-        base_file += "[EngText]English text number " + std::to_string(record) + "\r\n[RusText]" +
-                     text.written + "\r\n[String_ID]" + string_id + "\r\n[>>>]\r\n";
+        base_file += "[EngText]" + english + "\r\n[RusText]" + text.written + "\r\n[String_ID]" +
+                     string_id + "\r\n[>>>]\r\n";
       } else {
-        base_file += "[EngText]\nEnglish text number " + std::to_string(record) + "\n[RusText]\n" +
-                     text.written + "\n[String_ID]\n" + string_id + "\n[>>>]\n";
+        base_file += "[EngText]\n" + english + "\n[RusText]\n" + text.written + "\n[String_ID]\n" +
+                     string_id + "\n[>>>]\n";
+      }
+      if (with_texts) {
+        entry_data.resize(offset + moved_by, '\0');
+        entry_data += head + english + "\x0D";
+        entry_data.resize(offset + moved_by + slot_length, '\0');
       }
       std::string slot = head + text.decoded + "\x0D";
       slot.resize(slot_length, '\0');
@@ -168,6 +211,11 @@ int main(int argc, char** argv) {
       put_word(slots, slot_length);
       slots += slot;
       offset += slot_length + next_random() % 64;
+    }
+    if (with_texts) {
+      std::fstream& part_file = part_files[part_of_sector(sector)];
+      part_file.seekp(static_cast<std::streamoff>(sector_byte_offset(sector)));
+      part_file.write(entry_data.data(), static_cast<std::streamsize>(entry_data.size()));
     }
     std::string path_name = name->text;
     path_name[1] = '/';
