@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <tuple>
 
 #include "game/slot.h"
@@ -70,6 +71,22 @@ void count_zeros(TextIndexScan& scan, std::uint64_t end) {
   scan.waiting_for_zeros = scan.texts.size();
 }
 
+// The first byte from from on that is not zero, or size. Zero fill is most of
+// an entry's data: it is passed eight bytes at a time.
+std::size_t after_zeros(const char* bytes, std::size_t from, std::size_t size) {
+  for (; from + sizeof(std::uint64_t) <= size; from += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + from, sizeof word);
+    if (word != 0) {
+      break;
+    }
+  }
+  while (from < size && bytes[from] == '\0') {
+    ++from;
+  }
+  return from;
+}
+
 }  // namespace
 
 TextKey text_key(std::string_view text) {
@@ -95,9 +112,7 @@ void index_text_bytes(TextIndexScan& scan, std::string_view piece) {
   std::size_t i = 0;
   while (i < size) {
     if (scan.in_zeros) {
-      while (i < size && bytes[i] == '\0') {
-        ++i;
-      }
+      i = after_zeros(bytes, i, size);
       if (i == size) {
         break;
       }
@@ -178,15 +193,17 @@ std::vector<HeldText> index_entry_texts(const SlotOriginals& originals, FileHand
       end > start ? std::min<std::uint64_t>(end - start, std::numeric_limits<std::uint32_t>::max())
                   : 0;
   TextIndexScan scan;
-  std::vector<char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(size, PIECE_SIZE)));
+  // Left uninitialized: each piece is read before it is scanned.
+  const auto piece_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, PIECE_SIZE));
+  const std::unique_ptr<char[]> piece(new char[piece_size]);
   for (std::uint64_t at = 0; at < size;) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece.size()));
+    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece_size));
     const std::size_t read =
-        read_originals(originals, part_file, part, start + at, piece.data(), wanted);
+        read_originals(originals, part_file, part, start + at, piece.get(), wanted);
     if (read == 0) {
       break;
     }
-    index_text_bytes(scan, {piece.data(), read});
+    index_text_bytes(scan, {piece.get(), read});
     at += read;
   }
   return finish_text_index(scan);
