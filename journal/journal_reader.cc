@@ -27,6 +27,9 @@ struct Stretch {
   std::uint64_t group;     // the group whose records it may hold; 2^32 is none
   std::uint64_t group_at;  // where that group's records begin, as far as known
   std::uint64_t slots;     // records of originals that seem to begin in it, at least 1
+  // Among a group's records while the file reaches past their announced end:
+  // those records were flushed before anything was written after them.
+  bool among_flushed_records;
 };
 
 // What the scan has taken so far. Vectors grow only; a snapshot keeps their sizes.
@@ -238,13 +241,15 @@ class Scanner {
 
   void add_stretch(ScanState& state, std::uint64_t from, std::uint64_t to) {
     const bool in_group = inside_group(state.prev_kind);
-    Stretch stretch = {from, to, false, state.last_group, state.group_at, 0};
+    Stretch stretch = {from, to, false, state.last_group, state.group_at, 0, false};
     if (in_group && state.extent_known && from >= state.extent_end &&
         to - state.extent_end <= RECORD_HEADER_SIZE) {
       stretch.marker_only = true;
     } else if (!in_group || (state.extent_known && from >= state.extent_end)) {
       stretch.group = std::uint64_t{state.last_group} + 1;
       stretch.group_at = from;
+    } else {
+      stretch.among_flushed_records = state.extent_known && size_ > state.extent_end;
     }
     if (!stretch.marker_only) {
       for (std::uint64_t at = from; at < to && size_ - at >= 8; at += 8) {
@@ -313,6 +318,7 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
   const Stretch* first = nullptr;
   std::uint64_t slots = 0;
   bool one_group = true;
+  bool flushed_records_lost = false;
   for (const Stretch& stretch : state.stretches) {
     if (stretch.marker_only) {
       if (stretch.to == contents.file_size) {
@@ -324,6 +330,7 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
       first = &stretch;
     }
     one_group = one_group && stretch.group == first->group;
+    flushed_records_lost = flushed_records_lost || stretch.among_flushed_records;
     slots += stretch.slots;
   }
   if (first == nullptr) {
@@ -332,7 +339,8 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
   contents.damaged_at = first->from;
   contents.slots_lost = slots;
   const std::uint64_t group = first->group;
-  const bool torn = one_group && group <= std::numeric_limits<std::uint32_t>::max() &&
+  const bool torn = one_group && !flushed_records_lost &&
+                    group <= std::numeric_limits<std::uint32_t>::max() &&
                     state.group_after <= group && !state.marker_after;
   if (!torn) {
     contents.state = JournalState::Damaged;
@@ -443,12 +451,34 @@ bool read_record_at(const FileLayer& files, FileHandle journal, const JournalReg
   return true;
 }
 
+namespace {
+
+// Whether a whole region that meets the torn one may hold a torn write of
+// textpatch's own: then the torn region's bytes may be there because that
+// earlier write was lost and an earlier run had left the same ones.
+bool meets_torn_write_region(const FileLayer& files, FileHandle journal,
+                             const JournalContents& contents, const JournalRegion& torn,
+                             JournalRecord& record) {
+  const RegionRange meeting = regions_meeting(contents.regions.data(), contents.regions.size(),
+                                              torn.key, torn.key + torn.length);
+  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
+    if (!read_record_at(files, journal, contents.regions[i], record) ||
+        may_hold_torn_write(contents, record.header.group)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents& contents,
                      PartBytesReader read_part, void* context) {
   if (contents.torn_group == 0) {
     return true;
   }
   JournalRecord record;
+  JournalRecord earlier;
   std::vector<unsigned char> now;
   bool written = false;
   for (const JournalRegion& region : contents.torn_regions) {
@@ -459,7 +489,8 @@ bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents
     if (read_part(context, region_part(region.key), region_position(region.key), now.data(),
                   now.size()) &&
         record.header.hash_left != record.header.hash_before &&
-        bytes_hash(now.data(), now.size()) == record.header.hash_left) {
+        bytes_hash(now.data(), now.size()) == record.header.hash_left &&
+        !meets_torn_write_region(files, journal, contents, region, earlier)) {
       written = true;
       break;
     }

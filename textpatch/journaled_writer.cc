@@ -430,17 +430,21 @@ void stop_journaled_writer(JournaledWriter& writer, const char* line) {
 
 bool finish_journaled_writer(JournaledWriter& writer) {
   flush_journaled_writes(writer);
-  if (!writer.stopped && writer.group_written && flush_run_writes(writer)) {
+  // A slot write that failed may have written part of the slot: without its
+  // RUN_END the run's regions stay ones that may hold a torn write of
+  // textpatch's own, for the undo and for every later run.
+  if (!writer.stopped && writer.group_written && flush_run_writes(writer) && writer.all_written) {
     std::string end;
     append_record(end, {RUN_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
     write_journal(writer, end.data(), end.size(), true);
   }
-  const bool run_ended = !writer.stopped;
+  const bool run_ended = !writer.stopped && writer.all_written;
   close_part_files(writer.parts);
   writer.window = PartWindow();
   if (writer.journal == INVALID_FILE_HANDLE) {
     return writer.all_written;
   }
+  // Only a run that ended may be compacted: the new journal would end it.
   if (run_ended && writer.journal_read && writer.replaced_bytes != 0) {
     writer.contents.file_size = writer.journal_end;
     if (!rewrite_journal(*writer.files, writer.journal, writer.contents, writer.regions)) {

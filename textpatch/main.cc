@@ -25,24 +25,52 @@ const char HELP_TEXT[] =
     "  --help          print this text\n"
     "  --version       print the version\n";
 
-// The spellings of --help that other programs have taught users.
+// The argument in small letters, ASCII ones only.
+std::string lower_case(const char* argument) {
+  std::string word;
+  for (const char* c = argument; *c != '\0'; ++c) {
+    word += *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+  }
+  return word;
+}
+
+// The spellings of --help that other programs have taught users, in any case.
 bool asks_for_help(const char* argument) {
-  for (const char* help : {"--help", "-h", "-?", "/?", "/help"}) {
-    if (std::strcmp(argument, help) == 0) {
+  const std::string word = lower_case(argument);
+  for (const char* help : {"--help", "-h", "-?", "/?", "/h", "/help"}) {
+    if (word == help) {
       return true;
     }
   }
   return false;
 }
 
-// -u, /undo, UNDO and the like: a mistyped --undo that must not start a run,
-// which would write over the very slots the user wanted back.
-bool looks_like_undo(const char* argument) {
-  std::string word;
-  for (const char* c = argument + std::strspn(argument, "-/"); *c != '\0'; ++c) {
-    word += *c >= 'A' && *c <= 'Z' ? static_cast<char>(*c - 'A' + 'a') : *c;
+// Skips what users put before an option's word: hyphens, slashes, and the
+// dashes a word processor makes of them (in UTF-8, and in the Windows code
+// page of the West European languages).
+const char* past_option_dashes(const char* argument) {
+  for (;;) {
+    if (*argument == '-' || *argument == '/') {
+      ++argument;
+    } else if (std::strncmp(argument, "\xE2\x80\x93", 3) == 0 ||
+               std::strncmp(argument, "\xE2\x80\x94", 3) == 0) {
+      argument += 3;
+    } else if (*argument == '\x96' || *argument == '\x97') {
+      ++argument;
+    } else {
+      return argument;
+    }
   }
-  return word == "undo" || word == "u";
+}
+
+// -u, /undo, UNDO, --und, --undo=yes, an en dash before undo and the like: a
+// mistyped --undo that must not start a run, which would write over the very
+// slots the user wanted back.
+bool looks_like_undo(const char* argument) {
+  std::string word = lower_case(past_option_dashes(argument));
+  word = word.substr(0, word.find('='));
+  return word == "u" ||
+         (word.size() >= 2 && std::string("undo").compare(0, word.size(), word) == 0);
 }
 
 // Refuses the command line, before anything in the folder is touched.

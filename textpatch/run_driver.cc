@@ -9,12 +9,20 @@
 #include "textpatch/journaled_writer.h"
 #include "textpatch/string_patcher.h"
 
-bool in_game_folder(const FileLayer& files) {
+bool in_game_folder(const FileLayer& files, GameFolderCheck check) {
   if (files.name_exists(DIRECTORY_FILE_NAME)) {
     return true;
   }
-  std::printf("There is no %s here: this does not look like the game folder\n",
-              DIRECTORY_FILE_NAME);
+  // Scripts read the run's line as it has always been; the hint goes beside it.
+  if (check == GameFolderCheck::Run) {
+    std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+    std::fflush(stdout);
+    std::fprintf(stderr, "There is no %s here: this does not look like the game folder\n",
+                 DIRECTORY_FILE_NAME);
+  } else {
+    std::printf("There is no %s here: this does not look like the game folder\n",
+                DIRECTORY_FILE_NAME);
+  }
   return false;
 }
 
@@ -60,7 +68,7 @@ int patch_every_base_file(JournaledWriter& writer) {
 
 int run_textpatch(const FileLayer& files, std::size_t group_bytes) {
   // Before the lock: a run started in the wrong folder leaves nothing behind.
-  if (!in_game_folder(files)) {
+  if (!in_game_folder(files, GameFolderCheck::Run)) {
     return -1;
   }
   FileHandle lock = INVALID_FILE_HANDLE;

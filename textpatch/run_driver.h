@@ -18,8 +18,11 @@ constexpr std::size_t GROUP_BYTES = 2 << 20;
 int run_textpatch(const FileLayer& files, std::size_t group_bytes = GROUP_BYTES);
 
 // Whether the working folder looks like the game folder, with a bigfile.000;
-// says why not. Nothing is created either way.
-bool in_game_folder(const FileLayer& files);
+// says why not, the run with its message for a directory it can't open and
+// a hint on standard error, the undo in its own words. Nothing is created
+// either way.
+enum class GameFolderCheck { Run, Undo };
+bool in_game_folder(const FileLayer& files, GameFolderCheck check);
 
 // Locks the game folder for this process before anything in it is read, or
 // says why it can't. The lock lasts until the handle is closed.

@@ -198,17 +198,19 @@ TEST(TextpatchRun, WithoutBaseFilesReportsEveryListedName) {
 
 TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
   const char* const table_missing = "Can't open char_tab file pltab.txt\nCan't open charTab\n";
-  const char* const not_the_game_folder =
+  const char* const not_the_game_folder = "Can't open dir file bigfile.000\n";
+  const char* const hint =
       "There is no bigfile.000 here: this does not look like the game folder\n";
   const struct {
     const char* what;
     std::vector<const char*> removed;
     std::string directory;  // replaces bigfile.000 when not empty
     const char* output;
+    const char* errors = "";
   } cases[] = {
       {"no table", {"pltab.txt"}, "", table_missing},
-      {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", not_the_game_folder},
-      {"no directory", {"bigfile.000"}, "", not_the_game_folder},
+      {"no table, no directory", {"pltab.txt", "bigfile.000"}, "", not_the_game_folder, hint},
+      {"no directory", {"bigfile.000"}, "", not_the_game_folder, hint},
       {"directory cut short",
        {},
        word(3) + std::string(20, '\0'),
@@ -227,7 +229,7 @@ TEST(TextpatchRun, StopsWithoutItsTableOrDirectory) {
     const ProgramResult result = run_textpatch(archive);
     EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.exit_code, -1) << c.what;
-    EXPECT_EQ(result.errors, "") << c.what;
+    EXPECT_EQ(result.errors, console_text(c.errors)) << c.what;
   }
 }
 

@@ -30,7 +30,7 @@ const std::string USAGE =
     "  --help          print this text\n"
     "  --version       print the version\n";
 
-const std::string WRONG_FOLDER =
+const std::string WRONG_FOLDER_HINT =
     "There is no bigfile.000 here: this does not look like the game folder\n";
 
 // Every file and folder under the folder, by its path inside it, with the
@@ -108,6 +108,9 @@ TEST(TextpatchOptions, ArgumentsAreSettledBeforeTheFolderIsTouched) {
       {{"--undo", "-/Undo"}, mistyped_undo("-/Undo"), -1},
       {{"--bogus"}, not_an_option("--bogus"), -1},
       {{"x"}, not_an_option("x"), -1},
+      {{"--und"}, mistyped_undo("--und"), -1},
+      {{"--undo=yes"}, mistyped_undo("--undo=yes"), -1},
+      {{"\xE2\x80\x93undo"}, mistyped_undo("\xE2\x80\x93undo"), -1},
       {{"--undone"}, not_an_option("--undone"), -1},
       {{"-"}, not_an_option("-"), -1},
       {{"--undo", ""}, not_an_option(""), -1},
@@ -122,6 +125,10 @@ TEST(TextpatchOptions, ArgumentsAreSettledBeforeTheFolderIsTouched) {
       {{"-?"}, USAGE, 0},
       {{"/?"}, USAGE, 0},
       {{"/help"}, USAGE, 0},
+      {{"/H"}, USAGE, 0},
+      {{"/HELP"}, USAGE, 0},
+      {{"-H"}, USAGE, 0},
+      {{"--HELP"}, USAGE, 0},
       {{"--bogus", "-h"}, USAGE, 0},
       {{"-u", "/?"}, USAGE, 0},
       {{"--keep-changed", "/help"}, USAGE, 0},
@@ -174,8 +181,14 @@ TEST(TextpatchOptions, LeavesNothingBehindOutsideTheGameFolder) {
       const std::string what = folder + " " + shown(args);
       const auto before = folder_contents(folder);
       const ProgramResult result = run_program(TEXTPATCH, args, folder);
-      EXPECT_EQ(result.output, console_text(WRONG_FOLDER)) << what;
-      EXPECT_EQ(result.errors, "") << what;
+      // The run's line is the one scripts read; the undo says it in its own words.
+      if (args.empty()) {
+        EXPECT_EQ(result.output, console_text("Can't open dir file bigfile.000\n")) << what;
+        EXPECT_EQ(result.errors, console_text(WRONG_FOLDER_HINT)) << what;
+      } else {
+        EXPECT_EQ(result.output, console_text(WRONG_FOLDER_HINT)) << what;
+        EXPECT_EQ(result.errors, "") << what;
+      }
       EXPECT_EQ(result.exit_code, -1) << what;
       EXPECT_EQ(folder_changes(before, folder), "") << what;
     }

@@ -1,5 +1,6 @@
 #include "textpatch/undo.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <set>
@@ -8,6 +9,7 @@
 
 #include "game/archive_directory.h"
 #include "journal/folder_lock.h"
+#include "journal/journal_compaction.h"
 #include "journal/journal_reader.h"
 #include "journal/test_stop.h"
 #include "textpatch/part_files.h"
@@ -83,6 +85,11 @@ void judge_regions(Undo& undo) {
   JournalRecord record;
   std::vector<unsigned char> now;
   std::set<std::uint32_t> said;
+  undo.fates.clear();
+  undo.changed = 0;
+  undo.unreachable = 0;
+  undo.given_bytes = 0;
+  undo.given_slots = 0;
   undo.fates.reserve(undo.contents.regions.size());
   for (const JournalRegion& region : undo.contents.regions) {
     const RegionFate fate = judge_region(undo, region, record, now, said);
@@ -140,6 +147,53 @@ bool give_back(Undo& undo) {
   return true;
 }
 
+// A salvage keeps the damaged journal as it is before it changes anything,
+// so that a second salvage after a power cut starts from the same bytes.
+bool keep_damaged_copy(Undo& undo) {
+  const FileLayer& files = undo.files;
+  const FileHandle copy = files.create(DAMAGED_JOURNAL_FILE_NAME);
+  if (copy == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  constexpr std::size_t PIECE = 1 << 20;
+  std::vector<unsigned char> piece(PIECE);
+  bool whole = true;
+  for (std::uint64_t at = 0; whole && at < undo.contents.file_size; at += PIECE) {
+    const auto want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(PIECE, undo.contents.file_size - at));
+    whole =
+        files.read_at(undo.journal, at, piece.data(), want) == static_cast<std::int64_t>(want) &&
+        files.write_at(copy, at, piece.data(), want) == static_cast<std::int64_t>(want);
+  }
+  whole = whole && files.flush(copy);
+  files.close(copy);
+  return whole && files.flush_folder_of(DAMAGED_JOURNAL_FILE_NAME);
+}
+
+// Writes the journal anew with only the regions the undo gives back or that
+// hold their originals, and reads it again. What is left as it is leaves the
+// journal before anything is written, so that an undo cut short and taken
+// again never gives back over a slot the first one left.
+bool keep_only_regions_given_back(Undo& undo) {
+  std::vector<JournalRegion> kept = undo.contents.regions;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (undo.fates[i] != RegionFate::GiveBack && undo.fates[i] != RegionFate::HoldsOriginals) {
+      kept[i].length = 0;
+    }
+  }
+  const bool rewritten = rewrite_journal(undo.files, undo.journal, undo.contents, kept);
+  undo.journal = undo.files.open_existing(JOURNAL_FILE_NAME, FileAccess::ReadWrite);
+  if (!rewritten || undo.journal == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  undo.contents = read_journal(undo.files, undo.journal, true);
+  if (undo.contents.state == JournalState::Damaged) {
+    return false;
+  }
+  judge_regions(undo);
+  return undo.changed == 0 && undo.unreachable == 0;
+}
+
 int undo_journal(Undo& undo) {
   undo.contents = read_journal(undo.files, undo.journal, true);
   settle_torn_end(undo.files, undo.journal, undo.contents, read_part_bytes, &undo.parts);
@@ -165,11 +219,21 @@ int undo_journal(Undo& undo) {
     }
     return -1;
   }
+  const bool nothing = undo.contents.regions.empty();
+  const std::uint64_t not_given_back = undo.contents.slots_lost + undo.changed + undo.unreachable;
+  if (salvage && !keep_damaged_copy(undo)) {
+    std::printf("Can't write file %s\nNothing was given back\n", DAMAGED_JOURNAL_FILE_NAME);
+    return -1;
+  }
+  if ((salvage || undo.changed != 0) && !keep_only_regions_given_back(undo)) {
+    std::printf("Can't write file %s\nNothing was given back\n", JOURNAL_FILE_NAME);
+    return -1;
+  }
   bool writes = false;
   for (const RegionFate fate : undo.fates) {
     writes = writes || fate == RegionFate::GiveBack;
   }
-  if (writes && !salvage && !mark_undo_begun(undo)) {
+  if (writes && !mark_undo_begun(undo)) {
     std::printf("Can't write file %s\nNothing was given back\n", JOURNAL_FILE_NAME);
     return -1;
   }
@@ -179,19 +243,6 @@ int undo_journal(Undo& undo) {
   }
   undo.files.close(undo.journal);
   undo.journal = INVALID_FILE_HANDLE;
-  if (salvage) {
-    if (!undo.files.replace(JOURNAL_FILE_NAME, DAMAGED_JOURNAL_FILE_NAME)) {
-      std::printf("Can't write file %s\n", DAMAGED_JOURNAL_FILE_NAME);
-    }
-    std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", undo.given_bytes,
-                undo.given_slots);
-    std::printf("%" PRIu64
-                " slots could not be given back: textpatch.undo is kept as "
-                "textpatch.undo.damaged\n",
-                undo.contents.slots_lost + undo.changed + undo.unreachable);
-    return -1;
-  }
-  const bool nothing = undo.contents.regions.empty();
   if (nothing) {
     std::printf("Nothing to undo\n");
   }
@@ -207,6 +258,13 @@ int undo_journal(Undo& undo) {
     std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", undo.given_bytes,
                 undo.given_slots);
   }
+  if (salvage) {
+    std::printf("%" PRIu64
+                " slots could not be given back: textpatch.undo is kept as "
+                "textpatch.undo.damaged\n",
+                not_given_back);
+    return -1;
+  }
   return 0;
 }
 
@@ -214,7 +272,7 @@ int undo_journal(Undo& undo) {
 
 int run_undo(const FileLayer& files, const UndoOptions& options) {
   // Before the lock: an undo started in the wrong folder leaves nothing behind.
-  if (!in_game_folder(files)) {
+  if (!in_game_folder(files, GameFolderCheck::Undo)) {
     return -1;
   }
   FileHandle lock = INVALID_FILE_HANDLE;
