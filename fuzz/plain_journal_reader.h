@@ -273,6 +273,7 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
   journal.whole_end = size;
   std::vector<PlainStretch> lossy;
   std::vector<std::uint64_t> groups;  // c of each, up to 2^32
+  bool among_flushed_records = false;
   for (const PlainStretch& stretch : stretches) {
     const PlainState& at_start = stretch.state;
     const bool after_records =
@@ -289,11 +290,14 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     const bool among_records =
         after_records && (!at_start.end_known || stretch.start < at_start.end);
     groups.push_back(among_records ? at_start.last_group : std::uint64_t{at_start.last_group} + 1);
+    // The file reaches past the end of the records the stretch lies among.
+    among_flushed_records =
+        among_flushed_records || (among_records && at_start.end_known && size > at_start.end);
   }
   if (!lossy.empty()) {
     const std::uint64_t c = groups[0];
     const std::uint64_t first_start = lossy[0].start;
-    bool torn = c <= 0xFFFFFFFFu;
+    bool torn = c <= 0xFFFFFFFFu && !among_flushed_records;
     for (const std::uint64_t group : groups) {
       torn = torn && group == c;
     }

@@ -4,9 +4,11 @@
 // Damaged is not torn. A torn end is only ever the tail of a group whose slot
 // writes cannot have begun: nothing later in the journal shows that they may
 // have (its GROUP_END, RUN_END or UNDO_BEGUN; a whole record of a later
-// group) and no region of its whole records holds what textpatch left there,
-// which the caller checks with torn_group_was_written. Anything else that is
-// not a whole record is damage, reported with the byte where it begins.
+// group; a file that reaches past the end its GROUP_START announced) and no
+// region of its whole records holds what textpatch left there where no
+// earlier region that may hold a torn write meets it, which the caller checks
+// with settle_torn_end. Anything else that is not a whole record is damage,
+// reported with the byte where it begins.
 #ifndef JOURNAL_JOURNAL_READER_H_
 #define JOURNAL_JOURNAL_READER_H_
 

@@ -137,6 +137,12 @@ TEST(UndoJournal, ALaterGroupOrEndShowsTheWritesBeganSoABadRecordIsDamage) {
        RUN_2.substr(0, record_at + 16) + std::string(RUN_2_RECORDS.size() - 16 + 48, '\0') +
            marker(RUN_END, 2),
        record_at},
+      // The records were flushed before anything was written past them: a
+      // file that reaches past their end lost them to a fault, not a power cut.
+      {"its records zeroed, the file past their end",
+       RUN_2.substr(0, record_at) + std::string(RUN_2.size() - record_at, '\0'), record_at},
+      {"its records zeroed, a byte of GROUP_END there",
+       RUN_2.substr(0, record_at) + std::string(RUN_2_RECORDS.size() + 8, '\0'), record_at},
   };
   for (const auto& c : cases) {
     const Read read = read_bytes(c.journal, true);

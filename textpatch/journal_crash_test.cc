@@ -425,4 +425,153 @@ TEST_F(JournalCrash, AFullDiskReportsOnlyTheBaseFilesItWroteWhole) {
   EXPECT_NE(split_files, 0U) << "no run stopped between the groups of one base file";
 }
 
+// Cuts of a step that ends with the given exit code, each finished by the same
+// step once more: it ends with that code too, and the part files as after the
+// step alone, the journal gone.
+void try_every_cut_of_step(CrashScenario& scenario, int (*step)(), int exit_code,
+                           const CrashDisk& expected) {
+  const CrashLog log = scenario.log;
+  // After its last operation the step is done: there is nothing to finish.
+  for (std::size_t moment = 0; moment < log.operations.size(); ++moment) {
+    for (std::uint32_t seed = 0; seed < SEEDS; ++seed) {
+      start_crash_files(disk_after_cut(log, moment, seed));
+      ++scenario.disks;
+      const int again = quietly(scenario.output, step);
+      std::string found;
+      if (again != exit_code) {
+        found += "the step again ended with " + std::to_string(again) + "\n";
+      }
+      CrashDisk now = crash_files_now();
+      // A salvage keeps the damaged journal beside the part files.
+      if (exit_code != 0 && now.erase(DAMAGED_JOURNAL_FILE_NAME) == 0) {
+        found += "the damaged journal is gone\n";
+      }
+      found += what_differs(expected, now);
+      if (!found.empty() && ++scenario.failures <= FULL_REPORTS) {
+        ADD_FAILURE() << "cut at moment " << moment << " of " << log.operations.size() << ", seed "
+                      << seed << ":\n"
+                      << found << "it printed: " << printed(scenario.output);
+      }
+    }
+  }
+  std::printf("[ crashes  ] %zu moments, %zu disks, %zu failed\n", log.operations.size(),
+              scenario.disks, scenario.failures);
+  EXPECT_EQ(scenario.failures, 0U);
+}
+
+// Runs the step on the current simulation as the scenario's log: its exit
+// code, and the part files it left.
+CrashDisk log_whole_step(CrashScenario& scenario, int (*step)(), int exit_code) {
+  start_crash_files(crash_files_now());
+  EXPECT_EQ(quietly(scenario.output, step), exit_code) << printed(scenario.output);
+  scenario.log = crash_log();
+  CrashDisk after = crash_files_now();
+  after.erase(JOURNAL_FILE_NAME);
+  after.erase(DAMAGED_JOURNAL_FILE_NAME);
+  return after;
+}
+
+// Overlapping slots, each in a group of its own: every run writes them all
+// again, each over the one before; at 0x1800 a text, another over it, then
+// the first again, so that a run's last group leaves what the run before left.
+const std::map<std::string, std::string> OVERLAPPING = {
+    {BASE_0, slot_record(1, "0 300") + slot_record(2, "100 300") + slot_record(3, "200 300") +
+                 slot_record(4, "F80 300") + slot_record(5, "1000 300") +
+                 slot_record(6, "1800 300") + slot_record(7, "1900 300") +
+                 slot_record(6, "1800 300") + slot_record(8, "2400 300")}};
+
+TEST_F(JournalCrash, EveryCutOfRunsOverOverlappingSlotsIsGivenBack) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  use_base_files(OVERLAPPING);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 2", run_1_or_2));
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
+  scenario_.log = crash_log();
+  try_every_cut(scenario_, 0, true);
+}
+
+int undo_keeping_changed() {
+  UndoOptions options;
+  options.keep_changed = true;
+  return run_undo(crash_files(), options);
+}
+
+int salvage() {
+  UndoOptions options;
+  options.salvage = true;
+  return run_undo(crash_files(), options);
+}
+
+// A byte of the slot at 0x600 of bigfile.000's first entry, changed by hand.
+constexpr std::size_t EDITED_BYTE = 2048 + 0x600 + 0x40;
+
+TEST_F(JournalCrash, AnUndoKeepingAChangedSlotCutShortNeverGivesItBack) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+  CrashDisk edited = crash_files_now();
+  edited["bigfile.000"][EDITED_BYTE] ^= 0x20;
+  start_crash_files(edited);
+  const CrashDisk after = log_whole_step(scenario_, undo_keeping_changed, 0);
+  CrashDisk expected = scenario_.originals;
+  expected["bigfile.000"].replace(2048 + 0x600, 0x300, edited["bigfile.000"], 2048 + 0x600, 0x300);
+  ASSERT_EQ(what_differs(expected, after), "");
+  try_every_cut_of_step(scenario_, undo_keeping_changed, 0, expected);
+}
+
+TEST_F(JournalCrash, ASalvageCutShortEndsAsOneThatWasNot) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+  use_base_files(RUN_2);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 2", run_1_or_2));
+  CrashDisk damaged = crash_files_now();
+  damaged[JOURNAL_FILE_NAME][RECORD_HEADER_SIZE * 2 + 8] ^= 0x01;  // in run 1's first record
+  start_crash_files(damaged);
+  const CrashDisk after = log_whole_step(scenario_, salvage, -1);
+  try_every_cut_of_step(scenario_, salvage, -1, after);
+}
+
+// Part files on a full disk that has holes: a slot write that meets a 4 KiB
+// page boundary writes up to it, then fails.
+std::int64_t torn_part_write_at(FileHandle file, std::uint64_t position, const void* buffer,
+                                std::size_t size) {
+  const std::uint64_t page_end = (position / 4096 + 1) * 4096;
+  if (journal_handles.count(file) != 0 || position + size <= page_end) {
+    return crash_files().write_at(file, position, buffer, size);
+  }
+  crash_files().write_at(file, position, buffer, static_cast<std::size_t>(page_end - position));
+  return -1;
+}
+
+int torn_write_run() {
+  static const FileLayer TORN = [] {
+    FileLayer layer = full_disk_files();
+    layer.write_at = torn_part_write_at;
+    return layer;
+  }();
+  journal_handles.clear();
+  return run_textpatch(TORN, SMALL_GROUP_BYTES);
+}
+
+TEST_F(JournalCrash, ASlotWriteThatFailedPartwayIsTextpatchsOwn) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  const struct {
+    const char* what;
+    std::vector<int (*)()> then;
+  } cases[] = {
+      {"undo", {undo}},
+      {"undo keeping changed slots", {undo_keeping_changed}},
+      {"a run with room, then undo", {run_1_or_2, undo}},
+  };
+  for (const auto& c : cases) {
+    start_crash_files(scenario_.originals);
+    EXPECT_EQ(quietly(scenario_.output, torn_write_run), -1) << c.what;
+    EXPECT_NE(printed(scenario_.output).find("Can't write file bigfile.000\n"), std::string::npos)
+        << c.what;
+    for (int (*step)() : c.then) {
+      EXPECT_EQ(quietly(scenario_.output, step), 0) << c.what << ": " << printed(scenario_.output);
+    }
+    EXPECT_EQ(what_differs(scenario_.originals, crash_files_now()), "") << c.what;
+  }
+}
+
 }  // namespace

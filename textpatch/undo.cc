@@ -265,6 +265,13 @@ int undo_journal(Undo& undo) {
                 not_given_back);
     return -1;
   }
+  // A salvage cut short after it wrote the journal anew is finished here:
+  // what it could not give back is in its copy of the damaged journal.
+  if (undo.options.salvage && undo.files.name_exists(DAMAGED_JOURNAL_FILE_NAME)) {
+    std::printf("%s is kept from a salvage that could not give back every slot\n",
+                DAMAGED_JOURNAL_FILE_NAME);
+    return -1;
+  }
   return 0;
 }
 
