@@ -344,34 +344,47 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     }
   }
 
-  // The regions: each set that meets gives its latest record.
+  // The regions: in each set that meets, from the latest record to the
+  // earliest, a record whose bytes no later one covers is given back, one
+  // whose bytes later ones cover all is replaced, and one covered in part is
+  // damage.
   std::sort(regions.begin(), regions.end(), [](const PlainRegion& x, const PlainRegion& y) {
     return x.key != y.key ? x.key < y.key : x.record < y.record;
   });
   for (std::size_t first = 0; first < regions.size();) {
     std::uint64_t set_end = regions[first].key + regions[first].length;
-    std::size_t latest = first;
     std::size_t next = first + 1;
     while (next < regions.size() && regions[next].key < set_end) {
       set_end = std::max(set_end, regions[next].key + regions[next].length);
-      if (regions[next].record > regions[latest].record) {
-        latest = next;
-      }
       ++next;
     }
-    const PlainRegion& kept = regions[latest];
-    const bool spans = kept.key == regions[first].key && kept.key + kept.length == set_end;
-    if (!spans && !journal.damaged) {
-      journal.damaged = true;
-      journal.damaged_at = std::uint64_t{kept.record} * 8;
-      journal.slots_lost = next - first;
-    }
-    journal.regions.push_back(kept);
-    for (std::size_t i = first; i < next; ++i) {
-      if (i != latest) {
-        journal.replaced_bytes += plain_record_size(regions[i].length);
+    std::vector<PlainRegion> set(regions.begin() + static_cast<std::ptrdiff_t>(first),
+                                 regions.begin() + static_cast<std::ptrdiff_t>(next));
+    std::sort(set.begin(), set.end(),
+              [](const PlainRegion& x, const PlainRegion& y) { return x.record > y.record; });
+    const std::uint64_t set_key = regions[first].key;
+    std::vector<bool> covered(static_cast<std::size_t>(set_end - set_key), false);
+    std::vector<PlainRegion> given;
+    for (const PlainRegion& region : set) {
+      std::uint64_t covered_bytes = 0;
+      for (std::uint64_t i = 0; i < region.length; ++i) {
+        const auto at = static_cast<std::size_t>(region.key - set_key + i);
+        covered_bytes += covered[at] ? 1 : 0;
+        covered[at] = true;
+      }
+      if (covered_bytes == 0) {
+        given.push_back(region);
+      } else if (covered_bytes == region.length) {
+        journal.replaced_bytes += plain_record_size(region.length);
+      } else if (!journal.damaged) {
+        journal.damaged = true;
+        journal.damaged_at = std::uint64_t{region.record} * 8;
+        journal.slots_lost = next - first;
       }
     }
+    std::sort(given.begin(), given.end(),
+              [](const PlainRegion& x, const PlainRegion& y) { return x.key < y.key; });
+    journal.regions.insert(journal.regions.end(), given.begin(), given.end());
     first = next;
   }
   return journal;

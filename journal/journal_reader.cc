@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
+#include <map>
 
 #include "journal/window_reader.h"
 
@@ -276,37 +278,75 @@ class Scanner {
   Snapshot last_group_start_;
 };
 
-// Keeps of each set of meeting regions the latest record, which must hold
-// them all: when it does not, the journal is damaged.
+// The bytes of [key, end) that the painted spans cover; then paints them too.
+// The spans are disjoint, each by its start.
+std::uint64_t cover(std::map<std::uint64_t, std::uint64_t>& painted, std::uint64_t key,
+                    std::uint64_t end) {
+  std::uint64_t covered = 0;
+  std::uint64_t new_key = key;
+  std::uint64_t new_end = end;
+  auto it = painted.upper_bound(key);
+  if (it != painted.begin() && std::prev(it)->second > key) {
+    --it;
+  }
+  while (it != painted.end() && it->first < end) {
+    covered += std::min(end, it->second) - std::max(key, it->first);
+    new_key = std::min(new_key, it->first);
+    new_end = std::max(new_end, it->second);
+    it = painted.erase(it);
+  }
+  // Spans that only touch are joined too, so that the map stays small.
+  if (it != painted.end() && it->first == new_end) {
+    new_end = it->second;
+    painted.erase(it);
+  }
+  painted[new_key] = new_end;
+  return covered;
+}
+
+// Of each set of meeting regions, from the latest record to the earliest: a
+// record whose bytes no later one covers is given back, one whose bytes later
+// ones cover all is replaced. A run never leaves a record that later ones
+// cover in part: that is damage.
 void keep_latest_records(JournalContents& contents) {
   std::vector<JournalRegion>& regions = contents.regions;
   std::sort(regions.begin(), regions.end(), [](const JournalRegion& a, const JournalRegion& b) {
     return a.key != b.key ? a.key < b.key : a.record < b.record;
   });
   std::size_t kept = 0;
+  std::vector<JournalRegion> set;
+  std::map<std::uint64_t, std::uint64_t> painted;
   for (std::size_t i = 0; i < regions.size();) {
     std::uint64_t end = regions[i].key + regions[i].length;
-    std::size_t latest = i;
     std::size_t j = i + 1;
     for (; j < regions.size() && regions[j].key < end; ++j) {
       end = std::max(end, regions[j].key + regions[j].length);
-      if (regions[j].record > regions[latest].record) {
-        latest = j;
+    }
+    if (j == i + 1) {
+      regions[kept++] = regions[i++];
+      continue;
+    }
+    set.assign(regions.begin() + static_cast<std::ptrdiff_t>(i),
+               regions.begin() + static_cast<std::ptrdiff_t>(j));
+    std::sort(set.begin(), set.end(),
+              [](const JournalRegion& a, const JournalRegion& b) { return a.record > b.record; });
+    painted.clear();
+    const std::size_t set_first = kept;
+    for (const JournalRegion& region : set) {
+      const std::uint64_t covered = cover(painted, region.key, region.key + region.length);
+      if (covered == 0) {
+        regions[kept++] = region;
+      } else if (covered == region.length) {
+        contents.replaced_bytes += record_size(region.length);
+      } else if (contents.state != JournalState::Damaged) {
+        contents.state = JournalState::Damaged;
+        contents.damaged_at = std::uint64_t{region.record} * 8;
+        contents.slots_lost = j - i;
       }
     }
-    if ((regions[latest].key != regions[i].key ||
-         regions[latest].key + regions[latest].length != end) &&
-        contents.state != JournalState::Damaged) {
-      contents.state = JournalState::Damaged;
-      contents.damaged_at = std::uint64_t{regions[latest].record} * 8;
-      contents.slots_lost = j - i;
-    }
-    for (std::size_t k = i; k < j; ++k) {
-      if (k != latest) {
-        contents.replaced_bytes += record_size(regions[k].length);
-      }
-    }
-    regions[kept++] = regions[latest];
+    std::sort(regions.begin() + static_cast<std::ptrdiff_t>(set_first),
+              regions.begin() + static_cast<std::ptrdiff_t>(kept),
+              [](const JournalRegion& a, const JournalRegion& b) { return a.key < b.key; });
     i = j;
   }
   regions.resize(kept);

@@ -44,6 +44,8 @@ void stop_run(JournaledWriter& writer, const char* format, ...) {
   writer.gathered.writes.clear();
   writer.gathered.records.clear();
   writer.gathered.slot_bytes.clear();
+  writer.gathered.before_bytes.clear();
+  writer.fresh.clear();
   clear_pending_spans(writer.gathered.pending);
 }
 
@@ -95,13 +97,18 @@ bool read_journal_once(JournaledWriter& writer) {
   return true;
 }
 
+// The group's records join the regions; those they replaced leave.
 void merge_new_regions(JournaledWriter& writer) {
   auto& regions = writer.regions;
   regions.erase(std::remove_if(regions.begin(), regions.end(),
                                [](const JournalRegion& r) { return r.length == 0; }),
                 regions.end());
-  sort_pending_spans(writer.gathered.pending);
-  const auto& fresh = writer.gathered.pending.regions;
+  auto& fresh = writer.fresh;
+  fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
+                             [](const JournalRegion& r) { return r.length == 0; }),
+              fresh.end());
+  std::sort(fresh.begin(), fresh.end(),
+            [](const JournalRegion& a, const JournalRegion& b) { return a.key < b.key; });
   std::size_t old_end = regions.size();
   std::size_t fresh_end = fresh.size();
   regions.resize(old_end + fresh_end);
@@ -112,6 +119,7 @@ void merge_new_regions(JournaledWriter& writer) {
       regions[--out] = fresh[--fresh_end];
     }
   }
+  fresh.clear();
   clear_pending_spans(writer.gathered.pending);
   writer.region_hint = 0;
 }
@@ -232,101 +240,39 @@ void journaled_put(JournaledWriter& writer, const char* text, std::size_t size) 
 
 namespace {
 
-// The slot's bytes differ from now, what its part file holds: its record and
-// its write join the group. Kept out of line, so that a slot that already
-// holds its bytes costs no more than its read and compare.
-[[gnu::noinline]] void record_and_gather_write(JournaledWriter& writer, std::uint32_t part,
-                                               FileHandle part_file, std::uint64_t position,
-                                               const unsigned char* now, const unsigned char* bytes,
-                                               std::size_t size, std::uint64_t slot) {
-  const std::uint64_t key = region_key(part, position);
-  const std::uint64_t end = key + size;
-  PendingWrite write = {part_file, part,
-                        position,  writer.gathered.slot_bytes.size(),
-                        size,      writer.gathered.output.size(),
-                        slot,      false};
-
+// The write joins the group. now is what the part file holds there, or null
+// when a write of the group meets the slot. Kept out of line, so that a slot
+// that already holds its bytes costs no more than its read and compare.
+[[gnu::noinline]] void gather_write(JournaledWriter& writer, std::uint32_t part,
+                                    FileHandle part_file, std::uint64_t position,
+                                    const unsigned char* now, const unsigned char* bytes,
+                                    std::size_t size, std::uint64_t slot) {
   if (!read_journal_once(writer)) {
     return;
   }
-  // The record covers the slot and every region it meets: their originals stay.
-  // Slots mostly follow each other: the search starts where the last one's ended.
-  const RegionRange meeting =
-      regions_meeting(writer.regions.data(), writer.regions.size(), key, end, &writer.region_hint);
-  std::uint64_t union_key = key;
-  std::uint64_t union_end = end;
-  if (meeting.first < meeting.last) {
-    union_key = std::min(union_key, writer.regions[meeting.first].key);
-    const JournalRegion& last = writer.regions[meeting.last - 1];
-    union_end = std::max(union_end, last.key + last.length);
+  GatheredGroup& group = writer.gathered;
+  PendingWrite write = {
+      part_file, part,     position, group.slot_bytes.size(), size, group.output.size(), slot,
+      false,     NOT_READ, false};
+  if (now != nullptr) {
+    write.before_at = group.before_bytes.size();
+    group.before_bytes.insert(group.before_bytes.end(), now, now + size);
   }
-  const std::uint64_t union_position = region_position(union_key);
-  const auto union_size = static_cast<std::size_t>(union_end - union_key);
-  const unsigned char* before = now;
-  if (union_size != size) {
-    if (!read_part(writer, part_file, union_position, writer.before, union_size)) {
-      write.failed = true;
-      writer.gathered.writes.push_back(write);
-      return;
-    }
-    before = writer.before.data();
-  }
-  const unsigned char* originals = before;
-  if (meeting.first < meeting.last) {
-    writer.originals.assign(before, before + union_size);
-    originals = writer.originals.data();
-  }
-  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
-    JournalRegion& region = writer.regions[i];
-    // A replaced region lies inside a span of the group, which was flushed above.
-    assert(region.length != 0);
-    if (!read_record_at(*writer.files, writer.journal, region, writer.record)) {
-      stop_run(writer, "textpatch.undo is damaged at byte %" PRIu64 ": the run stops here\n",
-               std::uint64_t{region.record} * 8);
-      return;
-    }
-    const std::size_t at = static_cast<std::size_t>(region.key - union_key);
-    if (textpatch_owns(writer.contents, writer.record, before + at)) {
-      std::memcpy(writer.originals.data() + at, writer.record.originals.data(), region.length);
-    }
-    writer.replaced_bytes += record_size(region.length);
-    region.length = 0;
-  }
-  std::uint64_t hash_left = 0;
-  if (union_size == size) {
-    hash_left = bytes_hash(bytes, size);
-  } else {
-    writer.left.assign(before, before + union_size);
-    std::memcpy(writer.left.data() + (key - union_key), bytes, size);
-    hash_left = bytes_hash(writer.left.data(), union_size);
-  }
-  const RecordHeader header = {ORIGINALS,
-                               writer.group + 1,
-                               part,
-                               union_position,
-                               static_cast<std::uint32_t>(union_size),
-                               hash_left,
-                               bytes_hash(before, union_size)};
-  const PartWindow& window = writer.window;
+  const std::uint64_t key = region_key(part, position);
+  PartWindow& window = writer.window;
   const std::uint64_t window_key = region_key(window.part, window.start);
-  if (window.part_file == part_file && union_key < window_key + window.filled &&
-      union_end > window_key) {
-    writer.window.unwritten_part_file = INVALID_FILE_HANDLE;
+  if (window.part_file == part_file && key < window_key + window.filled &&
+      key + size > window_key) {
+    window.unwritten_part_file = INVALID_FILE_HANDLE;
   }
-  if (writer.gathered.records.empty()) {
-    // Room for the group's GROUP_START, written when the group goes out.
-    writer.gathered.records.resize(RECORD_HEADER_SIZE);
-  }
-  add_pending_span(
-      writer.gathered.pending,
-      {union_key, static_cast<std::uint32_t>(union_size),
-       static_cast<std::uint32_t>((writer.journal_end + writer.gathered.records.size()) / 8)});
-  append_record(writer.gathered.records, header, originals);
-  writer.gathered.slot_bytes.insert(writer.gathered.slot_bytes.end(), bytes, bytes + size);
-  writer.gathered.writes.push_back(write);
-  if (writer.gathered.slot_bytes.size() + writer.gathered.records.size() >= writer.group_bytes ||
-      writer.gathered.writes.size() >= GROUP_WRITES) {
-    flush_journaled_writes(writer);
+  add_pending_span(group.pending, key, static_cast<std::uint32_t>(size));
+  group.slot_bytes.insert(group.slot_bytes.end(), bytes, bytes + size);
+  group.writes.push_back(write);
+  // About what the group's records will take: the originals and a header a write.
+  if (2 * group.slot_bytes.size() + RECORD_HEADER_SIZE * group.writes.size() >=
+          writer.group_bytes ||
+      group.writes.size() >= GROUP_WRITES) {
+    writer.group_full = true;
   }
 }
 
@@ -371,24 +317,232 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
     slot = ++writer.slots_named;
   }
   const std::uint64_t key = region_key(part, position);
-  if (meets_pending_span(writer.gathered.pending, key, key + size)) {
-    // The part file must hold the group's earlier writes before it is read.
+  bool meets_group = meets_pending_span(writer.gathered.pending, key, key + size);
+  if (writer.group_full && !meets_group) {
     flush_journaled_writes(writer);
+    meets_group = false;
+  }
+  if (meets_group) {
+    // What the slot holds then is worked out when the group goes out.
+    gather_write(writer, part, part_file, position, nullptr, bytes, size, slot);
+    return;
   }
   const unsigned char* now = part_bytes_now(writer, part, part_file, position, size);
   if (now == nullptr) {
     writer.gathered.writes.push_back({part_file, part, position, writer.gathered.slot_bytes.size(),
-                                      size, writer.gathered.output.size(), slot, true});
+                                      size, writer.gathered.output.size(), slot, true, NOT_READ,
+                                      false});
     return;
   }
   if (std::memcmp(now, bytes, size) != 0) {
-    record_and_gather_write(writer, part, part_file, position, now, bytes, size, slot);
+    gather_write(writer, part, part_file, position, now, bytes, size, slot);
   }
 }
+
+namespace {
+
+// The bytes [key, key + size) of a span that image holds from image_key.
+const unsigned char* image_at(const JournaledWriter& writer, std::uint64_t image_key,
+                              std::uint64_t key) {
+  return writer.image.data() + (key - image_key);
+}
+
+// Appends a record of the group going out and its region to fresh.
+void append_fresh_record(JournaledWriter& writer, std::uint64_t key, std::size_t size,
+                         const unsigned char* originals, std::uint64_t hash_left,
+                         std::uint64_t hash_before) {
+  std::string& records = writer.gathered.records;
+  const auto record = static_cast<std::uint32_t>((writer.journal_end + records.size()) / 8);
+  append_record(records,
+                {ORIGINALS, writer.group + 1, region_part(key), region_position(key),
+                 static_cast<std::uint32_t>(size), hash_left, hash_before},
+                originals);
+  writer.fresh.push_back({key, static_cast<std::uint32_t>(size), record});
+}
+
+// A region that something else changed keeps that mark in what is left of it
+// after a write: no bytes hash to this, as far as 64 bits can tell.
+constexpr std::uint64_t CHANGED_REST = 0x5A17C4A9ED000000;
+
+// The region [region_key, +length) with its originals meets the write
+// [key, end): the write's originals take the region's where textpatch owns
+// the region, and the rest of the region outside the write gets a record of
+// its own.
+void take_over_region(JournaledWriter& writer, std::uint64_t image_key, std::uint64_t key,
+                      std::uint64_t end, std::uint64_t region_start, std::uint32_t length,
+                      const unsigned char* region_originals, bool owned) {
+  const std::uint64_t region_end = region_start + length;
+  if (owned) {
+    const std::uint64_t from = std::max(key, region_start);
+    const std::uint64_t to = std::min(end, region_end);
+    std::memcpy(writer.originals.data() + (from - key), region_originals + (from - region_start),
+                static_cast<std::size_t>(to - from));
+  }
+  const std::uint64_t pieces[2][2] = {{region_start, std::min(key, region_end)},
+                                      {std::max(end, region_start), region_end}};
+  for (const auto& piece : pieces) {
+    if (piece[0] >= piece[1]) {
+      continue;
+    }
+    const auto size = static_cast<std::size_t>(piece[1] - piece[0]);
+    std::uint64_t hash = bytes_hash(image_at(writer, image_key, piece[0]), size);
+    if (!owned) {
+      hash ^= CHANGED_REST;
+    }
+    append_fresh_record(writer, piece[0], size, region_originals + (piece[0] - region_start), hash,
+                        hash);
+  }
+}
+
+// The record of one write, made while image holds the span as the group's
+// earlier writes leave it. False when the run stopped.
+bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, std::uint64_t image_key,
+                       std::size_t fresh_from) {
+  const std::uint64_t key = region_key(write.part, write.position);
+  const std::uint64_t end = key + write.size;
+  const unsigned char* before = image_at(writer, image_key, key);
+  writer.originals.assign(before, before + write.size);
+  const RegionRange meeting =
+      regions_meeting(writer.regions.data(), writer.regions.size(), key, end, &writer.region_hint);
+  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
+    JournalRegion& region = writer.regions[i];
+    if (region.length == 0) {
+      continue;
+    }
+    if (!read_record_at(*writer.files, writer.journal, region, writer.record)) {
+      stop_run(writer, "textpatch.undo is damaged at byte %" PRIu64 ": the run stops here\n",
+               std::uint64_t{region.record} * 8);
+      return false;
+    }
+    const bool owned =
+        textpatch_owns(writer.contents, writer.record, image_at(writer, image_key, region.key));
+    take_over_region(writer, image_key, key, end, region.key, region.length,
+                     writer.record.originals.data(), owned);
+    writer.replaced_bytes += record_size(region.length);
+    region.length = 0;
+  }
+  // Records of this group that the write meets: the group just wrote them.
+  for (std::size_t i = fresh_from; i < writer.fresh.size(); ++i) {
+    JournalRegion region = writer.fresh[i];
+    if (region.length == 0 || region.key >= end || region.key + region.length <= key) {
+      continue;
+    }
+    const std::size_t at = std::uint64_t{region.record} * 8 - writer.journal_end;
+    const std::vector<unsigned char> region_originals(
+        writer.gathered.records.begin() + static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE),
+        writer.gathered.records.begin() +
+            static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE + region.length));
+    writer.fresh[i].length = 0;
+    take_over_region(writer, image_key, key, end, region.key, region.length,
+                     region_originals.data(), true);
+    writer.replaced_bytes += record_size(region.length);
+  }
+  const unsigned char* bytes = writer.gathered.slot_bytes.data() + write.bytes_at;
+  append_fresh_record(writer, key, write.size, writer.originals.data(),
+                      bytes_hash(bytes, write.size), bytes_hash(before, write.size));
+  return true;
+}
+
+// Makes the group's records. Writes that meet, directly or through a region
+// of the journal, are taken together over one span of their part file; when
+// they leave it as it was, they are dropped with no record.
+void plan_group(JournaledWriter& writer) {
+  GatheredGroup& group = writer.gathered;
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < group.writes.size(); ++i) {
+    if (!group.writes[i].failed) {
+      order.push_back(i);
+    }
+  }
+  // The span of a write with the regions it meets.
+  const auto reach = [&writer](const PendingWrite& write) {
+    const std::uint64_t key = region_key(write.part, write.position);
+    std::uint64_t from = key;
+    std::uint64_t to = key + write.size;
+    const RegionRange meeting =
+        regions_meeting(writer.regions.data(), writer.regions.size(), key, to, nullptr);
+    if (meeting.first < meeting.last) {
+      from = std::min(from, writer.regions[meeting.first].key);
+      const JournalRegion& last = writer.regions[meeting.last - 1];
+      to = std::max(to, last.key + last.length);
+    }
+    return std::make_pair(from, to);
+  };
+  std::stable_sort(order.begin(), order.end(), [&group](std::size_t a, std::size_t b) {
+    return region_key(group.writes[a].part, group.writes[a].position) <
+           region_key(group.writes[b].part, group.writes[b].position);
+  });
+  group.records.assign(RECORD_HEADER_SIZE, '\0');
+  std::vector<std::size_t> members;
+  for (std::size_t first = 0; first < order.size() && !writer.stopped;) {
+    std::pair<std::uint64_t, std::uint64_t> span = reach(group.writes[order[first]]);
+    std::size_t next = first + 1;
+    for (; next < order.size(); ++next) {
+      const std::pair<std::uint64_t, std::uint64_t> more = reach(group.writes[order[next]]);
+      if (more.first >= span.second) {
+        break;
+      }
+      span.second = std::max(span.second, more.second);
+    }
+    members.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
+                   order.begin() + static_cast<std::ptrdiff_t>(next));
+    first = next;
+    std::sort(members.begin(), members.end());  // in the order of gathering
+    const PendingWrite& lead = group.writes[members.front()];
+    const auto span_size = static_cast<std::size_t>(span.second - span.first);
+    const bool alone = members.size() == 1 && lead.before_at != NOT_READ &&
+                       span.first == region_key(lead.part, lead.position) && span_size == lead.size;
+    if (alone) {
+      writer.image.assign(
+          group.before_bytes.begin() + static_cast<std::ptrdiff_t>(lead.before_at),
+          group.before_bytes.begin() + static_cast<std::ptrdiff_t>(lead.before_at + lead.size));
+    } else {
+      writer.image.resize(span_size);
+      if (writer.files->read_at(lead.part_file, region_position(span.first), writer.image.data(),
+                                span_size) != static_cast<std::int64_t>(span_size)) {
+        for (const std::size_t i : members) {
+          group.writes[i].failed = true;
+        }
+        continue;
+      }
+      // Writes that together leave the span as it was need no record.
+      std::vector<unsigned char> after = writer.image;
+      for (const std::size_t i : members) {
+        const PendingWrite& write = group.writes[i];
+        std::memcpy(after.data() + (region_key(write.part, write.position) - span.first),
+                    group.slot_bytes.data() + write.bytes_at, write.size);
+      }
+      if (after == writer.image) {
+        for (const std::size_t i : members) {
+          group.writes[i].changes_nothing = true;
+        }
+        continue;
+      }
+    }
+    const std::size_t fresh_from = writer.fresh.size();
+    for (const std::size_t i : members) {
+      const PendingWrite& write = group.writes[i];
+      if (!plan_write_record(writer, write, span.first, fresh_from)) {
+        return;
+      }
+      std::memcpy(writer.image.data() + (region_key(write.part, write.position) - span.first),
+                  group.slot_bytes.data() + write.bytes_at, write.size);
+    }
+  }
+}
+
+}  // namespace
 
 void flush_journaled_writes(JournaledWriter& writer) {
   if (writer.stopped) {
     return;
+  }
+  writer.group_full = false;
+  if (!writer.gathered.writes.empty()) {
+    plan_group(writer);
+    if (writer.stopped) {
+      return;
+    }
   }
   if (writer.gathered.records.size() > RECORD_HEADER_SIZE) {
     ++writer.group;
@@ -398,6 +552,9 @@ void flush_journaled_writes(JournaledWriter& writer) {
   }
   std::size_t printed = 0;
   for (const PendingWrite& write : writer.gathered.writes) {
+    if (write.changes_nothing) {
+      continue;
+    }
     bool written = false;
     if (!write.failed && write.slot != writer.gathered.last_failed_slot) {
       written = write_part(writer.parts, write.part, write.part_file, write.position,
@@ -420,6 +577,7 @@ void flush_journaled_writes(JournaledWriter& writer) {
   merge_new_regions(writer);
   writer.gathered.records.clear();
   writer.gathered.slot_bytes.clear();
+  writer.gathered.before_bytes.clear();
   writer.gathered.writes.clear();
   writer.gathered.output.clear();
 }

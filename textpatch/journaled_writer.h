@@ -37,26 +37,38 @@ struct JournaledWriter {
   bool group_written = false;  // a group of this run is in the journal
   // What the journal says beyond its regions: which groups may hold a torn write.
   JournalContents contents;
-  std::vector<JournalRegion> regions;  // on the disk, sorted, disjoint
-  std::size_t region_hint = 0;         // the upper bound found for the last slot that changed
+  std::vector<JournalRegion> regions;  // on the disk, sorted, disjoint; 0 long: replaced
+  std::vector<JournalRegion> fresh;    // of the group going out, joining regions after it
+  std::size_t region_hint = 0;         // the upper bound found for the last write planned
   std::uint64_t replaced_bytes = 0;
   PartFiles parts;
   bool all_written = true;
   std::uint64_t slots_named = 0;  // names each slot that reaches journaled_write_any
+  // The group is full: it goes out before the next slot that meets none of
+  // its writes, so that slots that overlap stay in one group.
+  bool group_full = false;
 
   GatheredGroup gathered;
 
   PartWindow window;
   // A slot's bytes as the part file holds them when the window can't hold
-  // them, and the bytes of a record's region before the write, originals and
-  // after the write, when the region is more than the slot.
+  // them; a span of the part file as the group's writes leave it, step by
+  // step; a record's originals.
   std::vector<unsigned char> now;
-  std::vector<unsigned char> before;
+  std::vector<unsigned char> image;
   std::vector<unsigned char> originals;
-  std::vector<unsigned char> left;
   JournalRecord record;
 };
 
+// Each write of a group gets a record of its own, exactly its span, with the
+// originals of its bytes. A region of the journal that it meets in part
+// leaves the journal with it: a record of the same group takes the rest of
+// that region, with its originals, so that no record is ever covered in part
+// by later ones. A write over a region that something else changed takes
+// what its bytes hold then as their originals, and the rest of that region
+// keeps its originals and stays changed. Writes that overlap and leave their
+// part file as it was write nothing.
+//
 // Opens the journal of the folder, which the caller has locked, when there is
 // one; false, having said why, when it is there but can't be opened.
 bool open_journaled_writer(JournaledWriter& writer, const FileLayer& files,

@@ -10,8 +10,7 @@
 
 #include "journal/journal_reader.h"
 
-// The spans never meet each other: a slot that meets one is written only
-// after the group that holds it.
+// The spans never meet each other: a slot that meets one joins it.
 struct PendingSpans {
   std::vector<JournalRegion> regions;  // [0, in_order) sorted by key, the rest as added
   std::size_t in_order = 0;
@@ -33,9 +32,10 @@ inline bool meets_pending_span(const PendingSpans& spans, std::uint64_t key, std
   return meets_pending_span_anywhere(spans, key, end);
 }
 
-void add_pending_span(PendingSpans& spans, const JournalRegion& region);
+// Adds [key, key + length) to the spans, joined with those it meets.
+void add_pending_span(PendingSpans& spans, std::uint64_t key, std::uint32_t length);
 
-// Sorts every span by key.
+// Sorts every span by key and joins those that meet.
 void sort_pending_spans(PendingSpans& spans);
 
 void clear_pending_spans(PendingSpans& spans);

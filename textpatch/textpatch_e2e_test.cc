@@ -668,14 +668,15 @@ TEST(TextpatchUndo, GivesBackEveryByteOfChangingRuns) {
 TEST(TextpatchUndo, JournalStaysSmallOverRepeatedRuns) {
   Archive archive;
   const auto runs = changing_runs();
-  std::uint64_t after_two = 0;
+  // The two base files take turns: from the third run on, each run leaves
+  // the journal as large as the run two before it did.
+  std::vector<std::uint64_t> sizes;
   for (int i = 0; i < 8; ++i) {
     run_with(archive, runs[static_cast<std::size_t>(i % 2)], "run");
-    if (i == 1) {
-      after_two = journal_size(archive);
-    }
-    if (i >= 1) {
-      EXPECT_EQ(journal_size(archive), after_two) << "run " << i;
+    sizes.push_back(journal_size(archive));
+    if (i >= 3) {
+      EXPECT_EQ(sizes[static_cast<std::size_t>(i)], sizes[static_cast<std::size_t>(i - 2)])
+          << "run " << i;
     }
   }
   ASSERT_EQ(run_undo(archive).exit_code, 0);
