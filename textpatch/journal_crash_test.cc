@@ -574,4 +574,36 @@ TEST_F(JournalCrash, ASlotWriteThatFailedPartwayIsTextpatchsOwn) {
   }
 }
 
+// Slots side by side, then each one byte further on: the journal grows by
+// about the slots' bytes, in a few flushes, not by their square.
+TEST_F(JournalCrash, SlotsThatMoveOnAByteCostTheJournalTheirSize) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  constexpr int SLOTS = 200;
+  constexpr int SLOT_SIZE = 64;
+  for (const int shift : {0, 1}) {
+    std::string records;
+    for (int i = 0; i < SLOTS; ++i) {
+      char string_id[32];
+      std::snprintf(string_id, sizeof string_id, "%X %X", i * SLOT_SIZE + shift, SLOT_SIZE);
+      records += record("text " + std::to_string(i * 2 + shift), string_id);
+    }
+    use_base_files({{BASE_0, records}});
+    start_crash_files(crash_files_now());
+    ASSERT_EQ(quietly(scenario_.output, [] { return run_textpatch(crash_files()); }), 0)
+        << printed(scenario_.output);
+    std::uint64_t written = 0;
+    std::size_t flushes = 0;
+    for (const CrashOperation& operation : crash_log().operations) {
+      if (operation.name == JOURNAL_FILE_NAME && operation.kind == CrashOperationKind::Write) {
+        written += operation.bytes.size();
+      }
+      flushes += operation.name == JOURNAL_FILE_NAME && operation.kind == CrashOperationKind::Flush;
+    }
+    EXPECT_LE(written, 4u * SLOTS * (SLOT_SIZE + RECORD_HEADER_SIZE)) << "shift " << shift;
+    EXPECT_LE(flushes, 4u) << "shift " << shift;
+  }
+  ASSERT_EQ(quietly(scenario_.output, undo), 0) << printed(scenario_.output);
+  EXPECT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
+}
+
 }  // namespace

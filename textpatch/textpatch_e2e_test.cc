@@ -805,6 +805,86 @@ TEST(TextpatchUndo, ASlotWrittenOverAndBackHoldsTheLastText) {
   }
 }
 
+// A slot changed by hand, then a run that writes over part of it or of its
+// neighbour: the undo names the changed slot and nothing else, and with
+// --keep-changed leaves that slot as the hand left it and gives back the rest.
+TEST(TextpatchUndo, KeepsOnlyTheSlotSomethingElseChanged) {
+  const std::string refused =
+      "Nothing was given back; textpatch --undo --keep-changed gives back the rest and leaves "
+      "those slots as they are\n";
+  const std::string named =
+      "Slot 00000810 of file bigfile.000 was changed since textpatch wrote it: left as it is\n";
+  const struct {
+    const char* what;
+    std::string run_1;  // after it, the byte at 0x12 is changed by hand
+    std::string run_2;  // empty: no second run
+    std::string names;
+    std::string gave_back;
+  } cases[] = {
+      {"no run after the change", record("a text of run one", "10 20"), "", named,
+       "Gave back 0 bytes in 0 slots\n"},
+      {"the slot moved a few bytes on", record("a text of run one", "10 20"),
+       record("run two", "14 20"), named, "Gave back 32 bytes in 1 slots\n"},
+      {"the slot dropped, a slot inside it", record("a text of run one", "10 20"),
+       record("in", "20 8"),
+       named + "Slot 00000828 of file bigfile.000 was changed since textpatch wrote it: left as "
+               "it is\n",
+       "Gave back 8 bytes in 1 slots\n"},
+      {"a neighbour overlaps it in the same run",
+       record("a text of run one", "10 20") + record("the neighbour", "20 20"), "", named,
+       "Gave back 32 bytes in 1 slots\n"},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    const std::string part0 = archive.folder().file("bigfile.000");
+    const std::string original = read_file_bytes(part0);
+    run_with(archive, {{BASE_0, c.run_1}}, c.what);
+    std::string bytes = read_file_bytes(part0);
+    const std::string kept = bytes.substr(2048 + 0x10, 0x10);  // the changed slot's first half
+    bytes[2048 + 0x12] = '#';
+    write_file_bytes(part0, bytes);
+    const std::string before_run_2 = bytes;
+    if (!c.run_2.empty()) {
+      run_with(archive, {{BASE_0, c.run_2}}, c.what);
+    }
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.output, console_text(c.names + refused)) << c.what;
+    EXPECT_EQ(undo.exit_code, -1) << c.what;
+
+    const ProgramResult keep = run_textpatch(archive, {"--undo", "--keep-changed"});
+    EXPECT_EQ(keep.output, console_text(c.names + c.gave_back)) << c.what;
+    EXPECT_EQ(keep.exit_code, 0) << c.what;
+    // The changed slot as the hand left it; every other byte as before run 1,
+    // but where a later run took what the changed slot held as its original.
+    std::string changed_slot = kept;
+    changed_slot[2] = '#';
+    const std::string now = read_file_bytes(part0);
+    EXPECT_EQ(now.substr(2048 + 0x10, 0x10), changed_slot) << c.what;
+    const std::string tail = c.what == std::string("a neighbour overlaps it in the same run")
+                                 ? original.substr(2048 + 0x20, 0x20)
+                                 : before_run_2.substr(2048 + 0x20, 0x20);
+    EXPECT_EQ(now.substr(2048 + 0x20, 0x20), tail) << c.what;
+    EXPECT_FALSE(file_exists(archive.folder().file(JOURNAL))) << c.what;
+  }
+}
+
+// Overlapping slots: a second run over the same base files writes nothing,
+// not even into the journal.
+TEST(TextpatchUndo, ARerunOverOverlappingSlotsWritesNothing) {
+  Archive archive;
+  const std::map<std::string, std::string> base_files = {
+      {BASE_0, record("first", "10 10") + record("second", "18 10") + record("third", "14 8")},
+      {BASE_2, record("fourth", "10 10") + record("fifth", "10 8")}};
+  run_with(archive, base_files, "run 1");
+  const std::string journal = read_file_bytes(archive.folder().file(JOURNAL));
+  const auto parts_written = std::filesystem::last_write_time(archive.folder().file("bigfile.000"));
+  run_with(archive, base_files, "run 2");
+  EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal);
+  EXPECT_EQ(std::filesystem::last_write_time(archive.folder().file("bigfile.000")), parts_written);
+  ASSERT_EQ(run_undo(archive).exit_code, 0);
+  archive.expect_parts_hold({}, "undo");
+}
+
 TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
   for (const bool torn : {true, false}) {
     Archive archive;
