@@ -33,9 +33,11 @@
 // textpatch left nor what it held before: those of every group of a run that
 // has no RUN_END, and those of every group before an UNDO_BEGUN.
 //
-// A later ORIGINALS record whose region meets an earlier one's holds all of
-// it and replaces it; the regions of the records no later one replaces are
-// disjoint. Journals of earlier versions have no GROUP_START, RUN_END or
+// Each ORIGINALS record is the span of one slot write, or the rest of an
+// earlier region that a write met in part, recorded in the write's group: an
+// earlier record is covered whole by later ones, which replace it, or not at
+// all, and the records nothing later covers are disjoint. (Journals of 1.2
+// and before held one record for a slot and all it met; they read alike.) Journals of earlier versions have no GROUP_START, RUN_END or
 // UNDO_BEGUN and are read as well.
 #ifndef JOURNAL_JOURNAL_FORMAT_H_
 #define JOURNAL_JOURNAL_FORMAT_H_
