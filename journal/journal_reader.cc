@@ -548,6 +548,21 @@ bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents
   return false;
 }
 
+JournalContents read_settled_journal(const FileLayer& files, FileHandle journal,
+                                     bool check_every_record, PartBytesReader read_part,
+                                     void* context) {
+  JournalContents contents = read_journal(files, journal, check_every_record);
+  if (contents.state != JournalState::Damaged) {
+    settle_torn_end(files, journal, contents, read_part, context);
+  }
+  return contents;
+}
+
+std::string journal_damage_line(const JournalContents& contents) {
+  return "textpatch.undo is damaged at byte " + std::to_string(contents.damaged_at) + ": " +
+         std::to_string(contents.slots_lost) + " slots have no originals there\n";
+}
+
 bool textpatch_owns(const JournalContents& contents, const JournalRecord& record,
                     const unsigned char* now) {
   const std::uint32_t length = record.header.length;

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "journal/journal_format.h"
@@ -110,6 +111,15 @@ using PartBytesReader = bool (*)(void* context, std::uint32_t part, std::uint64_
 // false is given; true when the end is torn indeed.
 bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents& contents,
                      PartBytesReader read_part, void* context);
+
+// How a run and an undo open the journal: read, then a torn end settled
+// against the part files. Gives the contents; Damaged when it is.
+JournalContents read_settled_journal(const FileLayer& files, FileHandle journal,
+                                     bool check_every_record, PartBytesReader read_part,
+                                     void* context);
+
+// The line that says where a damaged journal is damaged, as runs and undos print it.
+std::string journal_damage_line(const JournalContents& contents);
 
 // Whether the region's bytes now are textpatch's to give back: what textpatch
 // left there, what it held before textpatch's last write, its originals, or,

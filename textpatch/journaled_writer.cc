@@ -58,14 +58,6 @@ bool read_part(JournaledWriter& writer, FileHandle part_file, std::uint64_t posi
          static_cast<std::int64_t>(size);
 }
 
-void stop_for_damage(JournaledWriter& writer, const JournalContents& contents) {
-  stop_run(writer,
-           "textpatch.undo is damaged at byte %" PRIu64 ": %" PRIu64
-           " slots have no originals there\n"
-           "Nothing was written; textpatch --undo --salvage gives back what it can\n",
-           contents.damaged_at, contents.slots_lost);
-}
-
 // Reads the journal at the first slot that changes; a torn end is cut off
 // before the run's first group goes where it began.
 bool read_journal_once(JournaledWriter& writer) {
@@ -77,10 +69,11 @@ bool read_journal_once(JournaledWriter& writer) {
     return true;
   }
   const FileLayer& files = *writer.files;
-  JournalContents contents = read_journal(files, writer.journal, false);
-  if (contents.state == JournalState::Damaged ||
-      !settle_torn_end(files, writer.journal, contents, read_part_bytes, &writer.parts)) {
-    stop_for_damage(writer, contents);
+  JournalContents contents =
+      read_settled_journal(files, writer.journal, false, read_part_bytes, &writer.parts);
+  if (contents.state == JournalState::Damaged) {
+    stop_run(writer, "%sNothing was written; textpatch --undo --salvage gives back what it can\n",
+             journal_damage_line(contents).c_str());
     return false;
   }
   if (contents.whole_end != contents.file_size &&

@@ -195,13 +195,11 @@ bool keep_only_regions_given_back(Undo& undo) {
 }
 
 int undo_journal(Undo& undo) {
-  undo.contents = read_journal(undo.files, undo.journal, true);
-  settle_torn_end(undo.files, undo.journal, undo.contents, read_part_bytes, &undo.parts);
+  undo.contents =
+      read_settled_journal(undo.files, undo.journal, true, read_part_bytes, &undo.parts);
   const bool damaged = undo.contents.state == JournalState::Damaged;
   if (damaged) {
-    std::printf("textpatch.undo is damaged at byte %" PRIu64 ": %" PRIu64
-                " slots have no originals there\n",
-                undo.contents.damaged_at, undo.contents.slots_lost);
+    std::fputs(journal_damage_line(undo.contents).c_str(), stdout);
     if (!undo.options.salvage) {
       std::printf("Nothing was given back; textpatch --undo --salvage gives back what it can\n");
       return -1;
