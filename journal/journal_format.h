@@ -36,9 +36,9 @@
 // Each ORIGINALS record is the span of one slot write, or the rest of an
 // earlier region that a write met in part, recorded in the write's group: an
 // earlier record is covered whole by later ones, which replace it, or not at
-// all, and the records nothing later covers are disjoint. (Journals of 1.2
-// and before held one record for a slot and all it met; they read alike.) Journals of earlier
-// versions have no GROUP_START, RUN_END or UNDO_BEGUN and are read as well.
+// all, and the records nothing later covers are disjoint. Journals of 1.2
+// and before hold one record for a slot and all it met, and journals of
+// earlier versions no GROUP_START, RUN_END or UNDO_BEGUN; all are read alike.
 #ifndef JOURNAL_JOURNAL_FORMAT_H_
 #define JOURNAL_JOURNAL_FORMAT_H_
 
