@@ -78,6 +78,21 @@ bool open_journaled_writer(JournaledWriter& writer, const FileLayer& files,
 // INVALID_FILE_HANDLE when it can't be opened.
 FileHandle journaled_part_file(JournaledWriter& writer, std::uint32_t part);
 
+// Whether the run stopped: nothing more is written.
+inline bool journaled_writer_stopped(const JournaledWriter& writer) {
+  return writer.stopped;
+}
+
+// The files the writer works through.
+inline const FileLayer& journaled_files(const JournaledWriter& writer) {
+  return *writer.files;
+}
+
+// A name for a slot that goes to journaled_write in pieces: its pieces fail together.
+inline std::uint64_t name_slot(JournaledWriter& writer) {
+  return ++writer.slots_named;
+}
+
 // Prints as printf does, in the run's order with the writes.
 void journaled_print(JournaledWriter& writer, const char* format, ...);
 // Prints the text as it is, as journaled_print does.

@@ -56,7 +56,7 @@ int patch_every_base_file(JournaledWriter& writer) {
     if (!patch_base_file(reader, name->text, writer)) {
       all_placed = false;
     }
-    if (writer.stopped) {
+    if (journaled_writer_stopped(writer)) {
       break;
     }
   }

@@ -79,7 +79,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
     return false;
   }
   const PartFileRoom room =
-      entry_room(archive_directory, sector, part_file_room(*writer.files, part_file));
+      entry_room(archive_directory, sector, part_file_room(journaled_files(writer), part_file));
 
   bool all_written = true;
   BaseFileRecord record;
@@ -125,7 +125,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
           journaled_write(writer, part, part_file, plan.position, image.bytes, plan.slot_length, 0);
         } else {
           write_slot_in_pieces(writer, part, part_file, plan, translated_text, image,
-                               ++writer.slots_named);
+                               name_slot(writer));
         }
         break;
     }
