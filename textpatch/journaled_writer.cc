@@ -334,11 +334,13 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
 
 namespace {
 
-// The bytes [key, key + size) of a span that image holds from image_key.
-const unsigned char* image_at(const JournaledWriter& writer, std::uint64_t image_key,
-                              std::uint64_t key) {
-  return writer.image.data() + (key - image_key);
-}
+// A span of a part file as the group's earlier writes leave it.
+struct SpanImage {
+  const unsigned char* bytes;
+  std::uint64_t key;  // of bytes[0]
+
+  const unsigned char* at(std::uint64_t byte_key) const { return bytes + (byte_key - key); }
+};
 
 // Appends a record of the group going out and its region to fresh.
 void append_fresh_record(JournaledWriter& writer, std::uint64_t key, std::size_t size,
@@ -357,11 +359,11 @@ void append_fresh_record(JournaledWriter& writer, std::uint64_t key, std::size_t
 // after a write: no bytes hash to this, as far as 64 bits can tell.
 constexpr std::uint64_t CHANGED_REST = 0x5A17C4A9ED000000;
 
-// The region [region_key, +length) with its originals meets the write
-// [key, end): the write's originals take the region's where textpatch owns
-// the region, and the rest of the region outside the write gets a record of
-// its own.
-void take_over_region(JournaledWriter& writer, std::uint64_t image_key, std::uint64_t key,
+// The region [region_start, +length) with its originals meets the write
+// [key, end), whose originals so far are in writer.originals: they take the
+// region's where textpatch owns the region, and the rest of the region
+// outside the write gets a record of its own.
+void take_over_region(JournaledWriter& writer, const SpanImage& image, std::uint64_t key,
                       std::uint64_t end, std::uint64_t region_start, std::uint32_t length,
                       const unsigned char* region_originals, bool owned) {
   const std::uint64_t region_end = region_start + length;
@@ -378,7 +380,7 @@ void take_over_region(JournaledWriter& writer, std::uint64_t image_key, std::uin
       continue;
     }
     const auto size = static_cast<std::size_t>(piece[1] - piece[0]);
-    std::uint64_t hash = bytes_hash(image_at(writer, image_key, piece[0]), size);
+    std::uint64_t hash = bytes_hash(image.at(piece[0]), size);
     if (!owned) {
       hash ^= CHANGED_REST;
     }
@@ -387,38 +389,53 @@ void take_over_region(JournaledWriter& writer, std::uint64_t image_key, std::uin
   }
 }
 
-// The record of one write, made while image holds the span as the group's
-// earlier writes leave it. False when the run stopped.
-bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, std::uint64_t image_key,
+bool meets(const JournalRegion& region, std::uint64_t key, std::uint64_t end) {
+  return region.length != 0 && region.key < end && region.key + region.length > key;
+}
+
+// The record of one write, made while image holds its span as the group's
+// earlier writes leave it. Records of this group from fresh_from on may meet
+// it. False when the run stopped.
+bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const SpanImage& image,
                        std::size_t fresh_from) {
   const std::uint64_t key = region_key(write.part, write.position);
   const std::uint64_t end = key + write.size;
-  const unsigned char* before = image_at(writer, image_key, key);
-  writer.originals.assign(before, before + write.size);
+  const unsigned char* before = image.at(key);
+  const unsigned char* originals = before;
   const RegionRange meeting =
       regions_meeting(writer.regions.data(), writer.regions.size(), key, end, &writer.region_hint);
+  bool met = false;
   for (std::size_t i = meeting.first; i < meeting.last; ++i) {
     JournalRegion& region = writer.regions[i];
     if (region.length == 0) {
       continue;
+    }
+    if (!met) {
+      writer.originals.assign(before, before + write.size);
+      originals = writer.originals.data();
+      met = true;
     }
     if (!read_record_at(*writer.files, writer.journal, region, writer.record)) {
       stop_run(writer, "textpatch.undo is damaged at byte %" PRIu64 ": the run stops here\n",
                std::uint64_t{region.record} * 8);
       return false;
     }
-    const bool owned =
-        textpatch_owns(writer.contents, writer.record, image_at(writer, image_key, region.key));
-    take_over_region(writer, image_key, key, end, region.key, region.length,
+    const bool owned = textpatch_owns(writer.contents, writer.record, image.at(region.key));
+    take_over_region(writer, image, key, end, region.key, region.length,
                      writer.record.originals.data(), owned);
     writer.replaced_bytes += record_size(region.length);
     region.length = 0;
   }
   // Records of this group that the write meets: the group just wrote them.
   for (std::size_t i = fresh_from; i < writer.fresh.size(); ++i) {
-    JournalRegion region = writer.fresh[i];
-    if (region.length == 0 || region.key >= end || region.key + region.length <= key) {
+    const JournalRegion region = writer.fresh[i];
+    if (!meets(region, key, end)) {
       continue;
+    }
+    if (!met) {
+      writer.originals.assign(before, before + write.size);
+      originals = writer.originals.data();
+      met = true;
     }
     const std::size_t at = std::uint64_t{region.record} * 8 - writer.journal_end;
     const std::vector<unsigned char> region_originals(
@@ -426,14 +443,37 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, std::
         writer.gathered.records.begin() +
             static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE + region.length));
     writer.fresh[i].length = 0;
-    take_over_region(writer, image_key, key, end, region.key, region.length,
-                     region_originals.data(), true);
+    take_over_region(writer, image, key, end, region.key, region.length, region_originals.data(),
+                     true);
     writer.replaced_bytes += record_size(region.length);
   }
   const unsigned char* bytes = writer.gathered.slot_bytes.data() + write.bytes_at;
-  append_fresh_record(writer, key, write.size, writer.originals.data(),
-                      bytes_hash(bytes, write.size), bytes_hash(before, write.size));
+  append_fresh_record(writer, key, write.size, originals, bytes_hash(bytes, write.size),
+                      bytes_hash(before, write.size));
   return true;
+}
+
+std::uint64_t write_key(const PendingWrite& write) {
+  return region_key(write.part, write.position);
+}
+
+// The span of the write with the journal's regions it meets. hint is kept
+// for the next write in the order of keys.
+std::pair<std::uint64_t, std::uint64_t> reach_of(const JournaledWriter& writer,
+                                                 const PendingWrite& write, std::size_t& hint) {
+  const std::uint64_t key = write_key(write);
+  std::uint64_t from = key;
+  std::uint64_t to = key + write.size;
+  const RegionRange meeting =
+      regions_meeting(writer.regions.data(), writer.regions.size(), key, to, &hint);
+  for (std::size_t i = meeting.first; i < meeting.last; ++i) {
+    const JournalRegion& region = writer.regions[i];
+    if (region.length != 0) {
+      from = std::min(from, region.key);
+      to = std::max(to, region.key + region.length);
+    }
+  }
+  return {from, to};
 }
 
 // Makes the group's records. Writes that meet, directly or through a region
@@ -442,83 +482,86 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, std::
 void plan_group(JournaledWriter& writer) {
   GatheredGroup& group = writer.gathered;
   std::vector<std::size_t> order;
+  order.reserve(group.writes.size());
   for (std::size_t i = 0; i < group.writes.size(); ++i) {
     if (!group.writes[i].failed) {
       order.push_back(i);
     }
   }
-  // The span of a write with the regions it meets.
-  const auto reach = [&writer](const PendingWrite& write) {
-    const std::uint64_t key = region_key(write.part, write.position);
-    std::uint64_t from = key;
-    std::uint64_t to = key + write.size;
-    const RegionRange meeting =
-        regions_meeting(writer.regions.data(), writer.regions.size(), key, to, nullptr);
-    if (meeting.first < meeting.last) {
-      from = std::min(from, writer.regions[meeting.first].key);
-      const JournalRegion& last = writer.regions[meeting.last - 1];
-      to = std::max(to, last.key + last.length);
-    }
-    return std::make_pair(from, to);
+  const auto by_key = [&group](std::size_t a, std::size_t b) {
+    return write_key(group.writes[a]) < write_key(group.writes[b]);
   };
-  std::stable_sort(order.begin(), order.end(), [&group](std::size_t a, std::size_t b) {
-    return region_key(group.writes[a].part, group.writes[a].position) <
-           region_key(group.writes[b].part, group.writes[b].position);
-  });
+  // Slots mostly come in the order of their positions.
+  if (!std::is_sorted(order.begin(), order.end(), by_key)) {
+    std::stable_sort(order.begin(), order.end(), by_key);
+  }
   group.records.assign(RECORD_HEADER_SIZE, '\0');
   std::vector<std::size_t> members;
+  std::size_t hint = 0;
+  std::pair<std::uint64_t, std::uint64_t> next_reach = {0, 0};
+  if (!order.empty()) {
+    next_reach = reach_of(writer, group.writes[order[0]], hint);
+  }
   for (std::size_t first = 0; first < order.size() && !writer.stopped;) {
-    std::pair<std::uint64_t, std::uint64_t> span = reach(group.writes[order[first]]);
+    std::pair<std::uint64_t, std::uint64_t> span = next_reach;
     std::size_t next = first + 1;
     for (; next < order.size(); ++next) {
-      const std::pair<std::uint64_t, std::uint64_t> more = reach(group.writes[order[next]]);
-      if (more.first >= span.second) {
+      next_reach = reach_of(writer, group.writes[order[next]], hint);
+      if (next_reach.first >= span.second) {
         break;
       }
-      span.second = std::max(span.second, more.second);
+      span.second = std::max(span.second, next_reach.second);
     }
-    members.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
-                   order.begin() + static_cast<std::ptrdiff_t>(next));
-    first = next;
-    std::sort(members.begin(), members.end());  // in the order of gathering
-    const PendingWrite& lead = group.writes[members.front()];
     const auto span_size = static_cast<std::size_t>(span.second - span.first);
-    const bool alone = members.size() == 1 && lead.before_at != NOT_READ &&
-                       span.first == region_key(lead.part, lead.position) && span_size == lead.size;
-    if (alone) {
-      writer.image.assign(
-          group.before_bytes.begin() + static_cast<std::ptrdiff_t>(lead.before_at),
-          group.before_bytes.begin() + static_cast<std::ptrdiff_t>(lead.before_at + lead.size));
+    if (next == first + 1) {
+      const PendingWrite& write = group.writes[order[first]];
+      first = next;
+      if (write.before_at != NOT_READ && span.first == write_key(write) &&
+          span_size == write.size) {
+        // A slot alone, that met nothing: it differs from what was read for it.
+        const SpanImage image = {group.before_bytes.data() + write.before_at, span.first};
+        if (!plan_write_record(writer, write, image, writer.fresh.size())) {
+          return;
+        }
+        continue;
+      }
+      members.assign(1, order[first - 1]);
     } else {
-      writer.image.resize(span_size);
-      if (writer.files->read_at(lead.part_file, region_position(span.first), writer.image.data(),
-                                span_size) != static_cast<std::int64_t>(span_size)) {
-        for (const std::size_t i : members) {
-          group.writes[i].failed = true;
-        }
-        continue;
-      }
-      // Writes that together leave the span as it was need no record.
-      std::vector<unsigned char> after = writer.image;
-      for (const std::size_t i : members) {
-        const PendingWrite& write = group.writes[i];
-        std::memcpy(after.data() + (region_key(write.part, write.position) - span.first),
-                    group.slot_bytes.data() + write.bytes_at, write.size);
-      }
-      if (after == writer.image) {
-        for (const std::size_t i : members) {
-          group.writes[i].changes_nothing = true;
-        }
-        continue;
-      }
+      members.assign(order.begin() + static_cast<std::ptrdiff_t>(first),
+                     order.begin() + static_cast<std::ptrdiff_t>(next));
+      first = next;
+      std::sort(members.begin(), members.end());  // in the order of gathering
     }
+    const PendingWrite& lead = group.writes[members.front()];
+    writer.image.resize(span_size);
+    if (writer.files->read_at(lead.part_file, region_position(span.first), writer.image.data(),
+                              span_size) != static_cast<std::int64_t>(span_size)) {
+      for (const std::size_t i : members) {
+        group.writes[i].failed = true;
+      }
+      continue;
+    }
+    // Writes that together leave the span as it was need no record.
+    std::vector<unsigned char> after = writer.image;
+    for (const std::size_t i : members) {
+      const PendingWrite& write = group.writes[i];
+      std::memcpy(after.data() + (write_key(write) - span.first),
+                  group.slot_bytes.data() + write.bytes_at, write.size);
+    }
+    if (after == writer.image) {
+      for (const std::size_t i : members) {
+        group.writes[i].changes_nothing = true;
+      }
+      continue;
+    }
+    const SpanImage image = {writer.image.data(), span.first};
     const std::size_t fresh_from = writer.fresh.size();
     for (const std::size_t i : members) {
       const PendingWrite& write = group.writes[i];
-      if (!plan_write_record(writer, write, span.first, fresh_from)) {
+      if (!plan_write_record(writer, write, image, fresh_from)) {
         return;
       }
-      std::memcpy(writer.image.data() + (region_key(write.part, write.position) - span.first),
+      std::memcpy(writer.image.data() + (write_key(write) - span.first),
                   group.slot_bytes.data() + write.bytes_at, write.size);
     }
   }
