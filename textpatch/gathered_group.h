@@ -33,12 +33,17 @@ struct GatheredGroup {
   // The group's GROUP_START, filled in when it goes out, then its records.
   std::string records;
   PendingSpans pending;
-  std::vector<unsigned char> slot_bytes;
-  std::vector<unsigned char> before_bytes;
+  // Bytes as chars: appending to a string costs less than to a vector.
+  std::string slot_bytes;
+  std::string before_bytes;
   std::vector<PendingWrite> writes;
   // The run's messages since the group's first write, printed after its writes.
   std::string output;
   std::uint64_t last_failed_slot = 0;
 };
+
+inline const unsigned char* slot_bytes_of(const GatheredGroup& group, const PendingWrite& write) {
+  return reinterpret_cast<const unsigned char*>(group.slot_bytes.data() + write.bytes_at);
+}
 
 #endif  // TEXTPATCH_GATHERED_GROUP_H_

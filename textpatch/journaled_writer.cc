@@ -100,8 +100,11 @@ void merge_new_regions(JournaledWriter& writer) {
   fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
                              [](const JournalRegion& r) { return r.length == 0; }),
               fresh.end());
-  std::sort(fresh.begin(), fresh.end(),
-            [](const JournalRegion& a, const JournalRegion& b) { return a.key < b.key; });
+  const auto by_key = [](const JournalRegion& a, const JournalRegion& b) { return a.key < b.key; };
+  // The group's records mostly come in the order of their positions.
+  if (!std::is_sorted(fresh.begin(), fresh.end(), by_key)) {
+    std::sort(fresh.begin(), fresh.end(), by_key);
+  }
   std::size_t old_end = regions.size();
   std::size_t fresh_end = fresh.size();
   regions.resize(old_end + fresh_end);
@@ -249,7 +252,7 @@ namespace {
       false,     NOT_READ, false};
   if (now != nullptr) {
     write.before_at = group.before_bytes.size();
-    group.before_bytes.insert(group.before_bytes.end(), now, now + size);
+    group.before_bytes.append(reinterpret_cast<const char*>(now), size);
   }
   const std::uint64_t key = region_key(part, position);
   PartWindow& window = writer.window;
@@ -259,7 +262,7 @@ namespace {
     window.unwritten_part_file = INVALID_FILE_HANDLE;
   }
   add_pending_span(group.pending, key, static_cast<std::uint32_t>(size));
-  group.slot_bytes.insert(group.slot_bytes.end(), bytes, bytes + size);
+  group.slot_bytes.append(reinterpret_cast<const char*>(bytes), size);
   group.writes.push_back(write);
   // About what the group's records will take: the originals and a header a write.
   if (2 * group.slot_bytes.size() + RECORD_HEADER_SIZE * group.writes.size() >=
@@ -447,7 +450,7 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
                      true);
     writer.replaced_bytes += record_size(region.length);
   }
-  const unsigned char* bytes = writer.gathered.slot_bytes.data() + write.bytes_at;
+  const unsigned char* bytes = slot_bytes_of(writer.gathered, write);
   append_fresh_record(writer, key, write.size, originals, bytes_hash(bytes, write.size),
                       bytes_hash(before, write.size));
   return true;
@@ -457,23 +460,28 @@ std::uint64_t write_key(const PendingWrite& write) {
   return region_key(write.part, write.position);
 }
 
-// The span of the write with the journal's regions it meets. hint is kept
-// for the next write in the order of keys.
-std::pair<std::uint64_t, std::uint64_t> reach_of(const JournaledWriter& writer,
-                                                 const PendingWrite& write, std::size_t& hint) {
+// The span of a write with the journal's regions it meets.
+struct Reach {
+  std::uint64_t from;
+  std::uint64_t to;
+  bool meets_regions;
+};
+
+// hint is kept for the next write in the order of keys.
+Reach reach_of(const JournaledWriter& writer, const PendingWrite& write, std::size_t& hint) {
   const std::uint64_t key = write_key(write);
-  std::uint64_t from = key;
-  std::uint64_t to = key + write.size;
+  Reach reach = {key, key + write.size, false};
   const RegionRange meeting =
-      regions_meeting(writer.regions.data(), writer.regions.size(), key, to, &hint);
+      regions_meeting(writer.regions.data(), writer.regions.size(), key, reach.to, &hint);
   for (std::size_t i = meeting.first; i < meeting.last; ++i) {
     const JournalRegion& region = writer.regions[i];
     if (region.length != 0) {
-      from = std::min(from, region.key);
-      to = std::max(to, region.key + region.length);
+      reach.from = std::min(reach.from, region.key);
+      reach.to = std::max(reach.to, region.key + region.length);
+      reach.meets_regions = true;
     }
   }
-  return {from, to};
+  return reach;
 }
 
 // Makes the group's records. Writes that meet, directly or through a region
@@ -498,31 +506,33 @@ void plan_group(JournaledWriter& writer) {
   group.records.assign(RECORD_HEADER_SIZE, '\0');
   std::vector<std::size_t> members;
   std::size_t hint = 0;
-  std::pair<std::uint64_t, std::uint64_t> next_reach = {0, 0};
+  Reach next_reach = {0, 0, false};
   if (!order.empty()) {
     next_reach = reach_of(writer, group.writes[order[0]], hint);
   }
   for (std::size_t first = 0; first < order.size() && !writer.stopped;) {
-    std::pair<std::uint64_t, std::uint64_t> span = next_reach;
+    Reach span = next_reach;
     std::size_t next = first + 1;
     for (; next < order.size(); ++next) {
       next_reach = reach_of(writer, group.writes[order[next]], hint);
-      if (next_reach.first >= span.second) {
+      if (next_reach.from >= span.to) {
         break;
       }
-      span.second = std::max(span.second, next_reach.second);
+      span.to = std::max(span.to, next_reach.to);
+      span.meets_regions = span.meets_regions || next_reach.meets_regions;
     }
-    const auto span_size = static_cast<std::size_t>(span.second - span.first);
+    const auto span_size = static_cast<std::size_t>(span.to - span.from);
     if (next == first + 1) {
       const PendingWrite& write = group.writes[order[first]];
       first = next;
-      if (write.before_at != NOT_READ && span.first == write_key(write) &&
-          span_size == write.size) {
+      if (write.before_at != NOT_READ && !span.meets_regions) {
         // A slot alone, that met nothing: it differs from what was read for it.
-        const SpanImage image = {group.before_bytes.data() + write.before_at, span.first};
-        if (!plan_write_record(writer, write, image, writer.fresh.size())) {
-          return;
-        }
+        // Nothing of the journal or the group to take over: the record is the slot's.
+        const auto* before =
+            reinterpret_cast<const unsigned char*>(group.before_bytes.data() + write.before_at);
+        append_fresh_record(writer, span.from, write.size, before,
+                            bytes_hash(slot_bytes_of(group, write), write.size),
+                            bytes_hash(before, write.size));
         continue;
       }
       members.assign(1, order[first - 1]);
@@ -534,7 +544,7 @@ void plan_group(JournaledWriter& writer) {
     }
     const PendingWrite& lead = group.writes[members.front()];
     writer.image.resize(span_size);
-    if (writer.files->read_at(lead.part_file, region_position(span.first), writer.image.data(),
+    if (writer.files->read_at(lead.part_file, region_position(span.from), writer.image.data(),
                               span_size) != static_cast<std::int64_t>(span_size)) {
       for (const std::size_t i : members) {
         group.writes[i].failed = true;
@@ -545,8 +555,8 @@ void plan_group(JournaledWriter& writer) {
     std::vector<unsigned char> after = writer.image;
     for (const std::size_t i : members) {
       const PendingWrite& write = group.writes[i];
-      std::memcpy(after.data() + (write_key(write) - span.first),
-                  group.slot_bytes.data() + write.bytes_at, write.size);
+      std::memcpy(after.data() + (write_key(write) - span.from), slot_bytes_of(group, write),
+                  write.size);
     }
     if (after == writer.image) {
       for (const std::size_t i : members) {
@@ -554,15 +564,15 @@ void plan_group(JournaledWriter& writer) {
       }
       continue;
     }
-    const SpanImage image = {writer.image.data(), span.first};
+    const SpanImage image = {writer.image.data(), span.from};
     const std::size_t fresh_from = writer.fresh.size();
     for (const std::size_t i : members) {
       const PendingWrite& write = group.writes[i];
       if (!plan_write_record(writer, write, image, fresh_from)) {
         return;
       }
-      std::memcpy(writer.image.data() + (write_key(write) - span.first),
-                  group.slot_bytes.data() + write.bytes_at, write.size);
+      std::memcpy(writer.image.data() + (write_key(write) - span.from), slot_bytes_of(group, write),
+                  write.size);
     }
   }
 }
@@ -594,7 +604,7 @@ void flush_journaled_writes(JournaledWriter& writer) {
     bool written = false;
     if (!write.failed && write.slot != writer.gathered.last_failed_slot) {
       written = write_part(writer.parts, write.part, write.part_file, write.position,
-                           writer.gathered.slot_bytes.data() + write.bytes_at, write.size);
+                           slot_bytes_of(writer.gathered, write), write.size);
       count_for_test_stop(false);
     }
     if (!written && write.slot != writer.gathered.last_failed_slot) {
