@@ -95,6 +95,17 @@ struct RecordHeader {
   std::uint64_t hash_before;
 };
 
+// The rest of a region that a write met in part, recorded beside the write:
+// its hash_before is its hash_left when the rest's run did not write it (no
+// torn write of that run can reach it), and the complement of its hash_left
+// when the run wrote it. A write's own record has other hashes.
+inline bool is_unwritten_rest(const RecordHeader& header) {
+  return header.hash_left == header.hash_before;
+}
+inline bool is_rest(const RecordHeader& header) {
+  return is_unwritten_rest(header) || header.hash_before == ~header.hash_left;
+}
+
 // The size of a record with length bytes of originals.
 std::uint64_t record_size(std::uint64_t length);
 

@@ -32,6 +32,8 @@ struct Stretch {
   // Among a group's records while the file reaches past their announced end:
   // those records were flushed before anything was written after them.
   bool among_flushed_records;
+  // The last group whose records all lie before the group it belongs to.
+  std::uint32_t whole_group;
 };
 
 // What the scan has taken so far. Vectors grow only; a snapshot keeps their sizes.
@@ -42,8 +44,9 @@ struct ScanState {
   bool extent_known = false;
   std::uint64_t extent_end = 0;  // of last_group's records, from its GROUP_START
   bool run_open = false;
-  std::uint32_t run_first = 0;  // the open run's first group
-  std::uint64_t group_at = 0;   // where last_group's first record stands
+  std::uint32_t run_first = 0;     // the open run's first group
+  std::uint64_t group_at = 0;      // where last_group's first record stands
+  std::uint32_t group_before = 0;  // the last group before last_group began
   std::uint32_t undo_begun_through = 0;
   bool damage_seen = false;       // a stretch that may hold originals was found
   std::uint32_t group_after = 0;  // the highest group taken after the first such
@@ -71,6 +74,7 @@ Snapshot take_snapshot(const ScanState& state) {
   snapshot.small.run_open = state.run_open;
   snapshot.small.run_first = state.run_first;
   snapshot.small.group_at = state.group_at;
+  snapshot.small.group_before = state.group_before;
   snapshot.small.undo_begun_through = state.undo_begun_through;
   snapshot.small.damage_seen = state.damage_seen;
   snapshot.small.group_after = state.group_after;
@@ -223,6 +227,7 @@ class Scanner {
         break;
     }
     if (new_group) {
+      state.group_before = state.last_group;
       state.last_group = header.group;
       state.group_at = at;
     }
@@ -243,13 +248,15 @@ class Scanner {
 
   void add_stretch(ScanState& state, std::uint64_t from, std::uint64_t to) {
     const bool in_group = inside_group(state.prev_kind);
-    Stretch stretch = {from, to, false, state.last_group, state.group_at, 0, false};
+    Stretch stretch = {from,           to, false, state.last_group,
+                       state.group_at, 0,  false, state.group_before};
     if (in_group && state.extent_known && from >= state.extent_end &&
         to - state.extent_end <= RECORD_HEADER_SIZE) {
       stretch.marker_only = true;
     } else if (!in_group || (state.extent_known && from >= state.extent_end)) {
       stretch.group = std::uint64_t{state.last_group} + 1;
       stretch.group_at = from;
+      stretch.whole_group = state.last_group;
     } else {
       stretch.among_flushed_records = state.extent_known && size_ > state.extent_end;
     }
@@ -388,6 +395,7 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
   }
   contents.torn_group = static_cast<std::uint32_t>(group);
   contents.torn_at = std::min(first->from, first->group_at);
+  contents.last_whole_group = first->whole_group;
   contents.whole_end = contents.torn_at;
   contents.last_group = std::max(contents.last_group, contents.torn_group);
   const auto torn_from = static_cast<std::uint32_t>(contents.torn_at / 8);
@@ -453,6 +461,7 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
   }
   contents.run_finished = !state.run_open;
   contents.last_group = state.last_group;
+  contents.last_whole_group = state.last_group;
   contents.undo_begun_through = state.undo_begun_through;
   contents.cut_runs = std::move(state.cut_runs);
   contents.regions = std::move(state.regions);
@@ -528,8 +537,7 @@ bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents
     now.resize(region.length);
     if (read_part(context, region_part(region.key), region_position(region.key), now.data(),
                   now.size()) &&
-        record.header.hash_left != record.header.hash_before &&
-        bytes_hash(now.data(), now.size()) == record.header.hash_left &&
+        !is_rest(record.header) && bytes_hash(now.data(), now.size()) == record.header.hash_left &&
         !meets_torn_write_region(files, journal, contents, region, earlier)) {
       written = true;
       break;
@@ -541,6 +549,7 @@ bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents
   contents.state = JournalState::Damaged;
   contents.torn_group = 0;
   contents.whole_end = contents.file_size;
+  contents.last_whole_group = contents.last_group;
   contents.regions.insert(contents.regions.end(), contents.torn_regions.begin(),
                           contents.torn_regions.end());
   contents.torn_regions.clear();
@@ -569,5 +578,5 @@ bool textpatch_owns(const JournalContents& contents, const JournalRecord& record
   const std::uint64_t hash = bytes_hash(now, length);
   return hash == record.header.hash_left || hash == record.header.hash_before ||
          std::memcmp(now, record.originals.data(), length) == 0 ||
-         may_hold_torn_write(contents, record.header.group);
+         (!is_unwritten_rest(record.header) && may_hold_torn_write(contents, record.header.group));
 }

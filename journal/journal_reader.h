@@ -66,9 +66,10 @@ struct JournalContents {
   std::uint64_t file_size = 0;
   // Where the next group goes: the end of the whole records, before a torn end.
   std::uint64_t whole_end = 0;
-  std::uint64_t replaced_bytes = 0;  // of records that a later one replaced
-  std::uint32_t last_group = 0;      // the highest group number in the file, torn ones too
-  bool run_finished = true;          // no run without its RUN_END
+  std::uint64_t replaced_bytes = 0;    // of records that a later one replaced
+  std::uint32_t last_group = 0;        // the highest group number in the file, torn ones too
+  std::uint32_t last_whole_group = 0;  // the last group of the records before whole_end
+  bool run_finished = true;            // no run without its RUN_END
   // Groups whose regions may hold a torn write of textpatch's own: those of
   // each run that has no RUN_END, in order, and every group up to
   // undo_begun_through (0: none).

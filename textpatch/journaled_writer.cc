@@ -303,6 +303,33 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
 
 }  // namespace
 
+namespace {
+
+// Whether the slot will hold its bytes once the group's earlier writes are
+// made: what the part file holds, with those writes laid over it in turn.
+// A slot that can't be read goes on to the group, which finds that out.
+bool holds_after_group(JournaledWriter& writer, FileHandle part_file, std::uint64_t position,
+                       const unsigned char* bytes, std::size_t size) {
+  if (!read_part(writer, part_file, position, writer.now, size)) {
+    return false;
+  }
+  const GatheredGroup& group = writer.gathered;
+  for (const PendingWrite& write : group.writes) {
+    if (write.failed || write.part_file != part_file || write.position >= position + size ||
+        write.position + write.size <= position) {
+      continue;
+    }
+    const std::uint64_t from = std::max(position, write.position);
+    const std::uint64_t to = std::min(position + size, write.position + write.size);
+    std::memcpy(writer.now.data() + (from - position),
+                slot_bytes_of(group, write) + (from - write.position),
+                static_cast<std::size_t>(to - from));
+  }
+  return std::memcmp(writer.now.data(), bytes, size) == 0;
+}
+
+}  // namespace
+
 void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle part_file,
                          std::uint64_t position, const unsigned char* bytes, std::size_t size,
                          std::uint64_t slot) {
@@ -319,8 +346,9 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
     meets_group = false;
   }
   if (meets_group) {
-    // What the slot holds then is worked out when the group goes out.
-    gather_write(writer, part, part_file, position, nullptr, bytes, size, slot);
+    if (!holds_after_group(writer, part_file, position, bytes, size)) {
+      gather_write(writer, part, part_file, position, nullptr, bytes, size, slot);
+    }
     return;
   }
   const unsigned char* now = part_bytes_now(writer, part, part_file, position, size);
@@ -358,6 +386,13 @@ void append_fresh_record(JournaledWriter& writer, std::uint64_t key, std::size_t
   writer.fresh.push_back({key, static_cast<std::uint32_t>(size), record});
 }
 
+// Whose bytes a region that a write meets holds.
+enum class RegionOwner {
+  ThisRun,        // written by this run: a write of it may have torn them
+  EarlierRun,     // what textpatch left, and the like
+  SomethingElse,  // changed since textpatch wrote them
+};
+
 // A region that something else changed keeps that mark in what is left of it
 // after a write: no bytes hash to this, as far as 64 bits can tell.
 constexpr std::uint64_t CHANGED_REST = 0x5A17C4A9ED000000;
@@ -368,7 +403,8 @@ constexpr std::uint64_t CHANGED_REST = 0x5A17C4A9ED000000;
 // outside the write gets a record of its own.
 void take_over_region(JournaledWriter& writer, const SpanImage& image, std::uint64_t key,
                       std::uint64_t end, std::uint64_t region_start, std::uint32_t length,
-                      const unsigned char* region_originals, bool owned) {
+                      const unsigned char* region_originals, RegionOwner owner) {
+  const bool owned = owner != RegionOwner::SomethingElse;
   const std::uint64_t region_end = region_start + length;
   if (owned) {
     const std::uint64_t from = std::max(key, region_start);
@@ -383,12 +419,18 @@ void take_over_region(JournaledWriter& writer, const SpanImage& image, std::uint
       continue;
     }
     const auto size = static_cast<std::size_t>(piece[1] - piece[0]);
-    std::uint64_t hash = bytes_hash(image.at(piece[0]), size);
-    if (!owned) {
-      hash ^= CHANGED_REST;
+    // Equal hashes: a rest that this run did not write, which no torn write of
+    // the run can reach. The rest of a region this run wrote may hold one.
+    std::uint64_t hash_left = bytes_hash(image.at(piece[0]), size);
+    std::uint64_t hash_before = hash_left;
+    if (owner == RegionOwner::SomethingElse) {
+      hash_left ^= CHANGED_REST;
+      hash_before = hash_left;
+    } else if (owner == RegionOwner::ThisRun) {
+      hash_before = ~hash_left;
     }
-    append_fresh_record(writer, piece[0], size, region_originals + (piece[0] - region_start), hash,
-                        hash);
+    append_fresh_record(writer, piece[0], size, region_originals + (piece[0] - region_start),
+                        hash_left, hash_before);
   }
 }
 
@@ -423,9 +465,16 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
                std::uint64_t{region.record} * 8);
       return false;
     }
-    const bool owned = textpatch_owns(writer.contents, writer.record, image.at(region.key));
+    // A region this run wrote is its own, whatever it holds: a write of the
+    // run may have failed there, in part or whole.
+    RegionOwner owner = RegionOwner::SomethingElse;
+    if (writer.record.header.group > writer.contents.last_group) {
+      owner = RegionOwner::ThisRun;
+    } else if (textpatch_owns(writer.contents, writer.record, image.at(region.key))) {
+      owner = RegionOwner::EarlierRun;
+    }
     take_over_region(writer, image, key, end, region.key, region.length,
-                     writer.record.originals.data(), owned);
+                     writer.record.originals.data(), owner);
     writer.replaced_bytes += record_size(region.length);
     region.length = 0;
   }
@@ -447,7 +496,7 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
             static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE + region.length));
     writer.fresh[i].length = 0;
     take_over_region(writer, image, key, end, region.key, region.length, region_originals.data(),
-                     true);
+                     RegionOwner::ThisRun);
     writer.replaced_bytes += record_size(region.length);
   }
   const unsigned char* bytes = slot_bytes_of(writer.gathered, write);
@@ -482,6 +531,48 @@ Reach reach_of(const JournaledWriter& writer, const PendingWrite& write, std::si
     }
   }
   return reach;
+}
+
+// Marks the writes of each set that overlap, one another or through others,
+// and leave the bytes they cover as the image holds them. members are in the
+// order of gathering.
+void drop_writes_that_change_nothing(JournaledWriter& writer,
+                                     const std::vector<std::size_t>& members,
+                                     std::uint64_t image_key) {
+  GatheredGroup& group = writer.gathered;
+  std::vector<std::size_t> by_key = members;
+  std::stable_sort(by_key.begin(), by_key.end(), [&group](std::size_t a, std::size_t b) {
+    return write_key(group.writes[a]) < write_key(group.writes[b]);
+  });
+  std::vector<unsigned char> after;
+  for (std::size_t first = 0; first < by_key.size();) {
+    const PendingWrite& lead = group.writes[by_key[first]];
+    const std::uint64_t from = write_key(lead);
+    std::uint64_t to = from + lead.size;
+    std::size_t next = first + 1;
+    for (; next < by_key.size() && write_key(group.writes[by_key[next]]) < to; ++next) {
+      const PendingWrite& write = group.writes[by_key[next]];
+      to = std::max(to, write_key(write) + write.size);
+    }
+    if (next - first > 1) {
+      const unsigned char* before = writer.image.data() + (from - image_key);
+      after.assign(before, before + (to - from));
+      std::vector<std::size_t> set(by_key.begin() + static_cast<std::ptrdiff_t>(first),
+                                   by_key.begin() + static_cast<std::ptrdiff_t>(next));
+      std::sort(set.begin(), set.end());
+      for (const std::size_t i : set) {
+        const PendingWrite& write = group.writes[i];
+        std::memcpy(after.data() + (write_key(write) - from), slot_bytes_of(group, write),
+                    write.size);
+      }
+      if (std::memcmp(after.data(), before, after.size()) == 0) {
+        for (const std::size_t i : set) {
+          group.writes[i].changes_nothing = true;
+        }
+      }
+    }
+    first = next;
+  }
 }
 
 // Makes the group's records. Writes that meet, directly or through a region
@@ -551,19 +642,13 @@ void plan_group(JournaledWriter& writer) {
       }
       continue;
     }
-    // Writes that together leave the span as it was need no record.
-    std::vector<unsigned char> after = writer.image;
-    for (const std::size_t i : members) {
-      const PendingWrite& write = group.writes[i];
-      std::memcpy(after.data() + (write_key(write) - span.from), slot_bytes_of(group, write),
-                  write.size);
-    }
-    if (after == writer.image) {
-      for (const std::size_t i : members) {
-        group.writes[i].changes_nothing = true;
-      }
-      continue;
-    }
+    // Writes that overlap and together leave their bytes as they were need
+    // no record: a rerun over overlapping slots writes nothing.
+    drop_writes_that_change_nothing(writer, members, span.from);
+    members.erase(
+        std::remove_if(members.begin(), members.end(),
+                       [&group](std::size_t i) { return group.writes[i].changes_nothing; }),
+        members.end());
     const SpanImage image = {writer.image.data(), span.from};
     const std::size_t fresh_from = writer.fresh.size();
     for (const std::size_t i : members) {

@@ -109,7 +109,7 @@ void judge_regions(Undo& undo) {
 bool mark_undo_begun(Undo& undo) {
   const JournalContents& contents = undo.contents;
   std::string marker;
-  append_record(marker, {UNDO_BEGUN, contents.last_group, 0, 0, 0, 0, 0}, nullptr);
+  append_record(marker, {UNDO_BEGUN, contents.last_whole_group, 0, 0, 0, 0, 0}, nullptr);
   return (contents.whole_end == contents.file_size ||
           undo.files.set_size(undo.journal, contents.whole_end)) &&
          undo.files.write_at(undo.journal, contents.whole_end, marker.data(), marker.size()) ==
