@@ -471,9 +471,10 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
 }
 
 bool may_hold_torn_write(const JournalContents& contents, std::uint32_t group) {
-  if (group <= contents.undo_begun_through) {
-    return true;
-  }
+  return group <= contents.undo_begun_through || in_cut_run(contents, group);
+}
+
+bool in_cut_run(const JournalContents& contents, std::uint32_t group) {
   const auto run = std::upper_bound(
       contents.cut_runs.begin(), contents.cut_runs.end(), group,
       [](std::uint32_t number, const GroupRange& range) { return number < range.first; });
@@ -530,8 +531,14 @@ bool settle_torn_end(const FileLayer& files, FileHandle journal, JournalContents
   JournalRecord earlier;
   std::vector<unsigned char> now;
   bool written = false;
+  // Only a write that was the group's first over its bytes proves anything:
+  // its hash_before is what they held before the group. A later one may
+  // leave what the group found there, when an earlier write of the group
+  // changed them and it changes them back.
+  std::map<std::uint64_t, std::uint64_t> earlier_writes;
   for (const JournalRegion& region : contents.torn_regions) {
-    if (!read_record_at(files, journal, region, record)) {
+    if (cover(earlier_writes, region.key, region.key + region.length) != 0 ||
+        !read_record_at(files, journal, region, record)) {
       continue;
     }
     now.resize(region.length);
@@ -572,11 +579,18 @@ std::string journal_damage_line(const JournalContents& contents) {
          std::to_string(contents.slots_lost) + " slots have no originals there\n";
 }
 
+bool record_may_hold_torn_write(const JournalContents& contents, const RecordHeader& header) {
+  // An undo may have written any region; a run only those it wrote, which
+  // the rest of a region it did not write is not.
+  return header.group <= contents.undo_begun_through ||
+         (!is_unwritten_rest(header) && in_cut_run(contents, header.group));
+}
+
 bool textpatch_owns(const JournalContents& contents, const JournalRecord& record,
                     const unsigned char* now) {
   const std::uint32_t length = record.header.length;
   const std::uint64_t hash = bytes_hash(now, length);
   return hash == record.header.hash_left || hash == record.header.hash_before ||
          std::memcmp(now, record.originals.data(), length) == 0 ||
-         (!is_unwritten_rest(record.header) && may_hold_torn_write(contents, record.header.group));
+         record_may_hold_torn_write(contents, record.header);
 }

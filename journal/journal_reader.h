@@ -93,6 +93,11 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
 // Whether a region of the group holds a torn write of textpatch's own, for a
 // region that holds neither what textpatch left nor what it held before.
 bool may_hold_torn_write(const JournalContents& contents, std::uint32_t group);
+// Whether the group lies in a run that has no RUN_END.
+bool in_cut_run(const JournalContents& contents, std::uint32_t group);
+// Whether the record's region may hold a torn write of textpatch's own: its
+// group's, unless it is the rest of a region its run did not write.
+bool record_may_hold_torn_write(const JournalContents& contents, const RecordHeader& header);
 
 // One record read back whole, its checksum tested.
 struct JournalRecord {

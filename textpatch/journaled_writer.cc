@@ -490,13 +490,21 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
       met = true;
     }
     const std::size_t at = std::uint64_t{region.record} * 8 - writer.journal_end;
-    const std::vector<unsigned char> region_originals(
-        writer.gathered.records.begin() + static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE),
-        writer.gathered.records.begin() +
-            static_cast<std::ptrdiff_t>(at + RECORD_HEADER_SIZE + region.length));
+    const auto* record =
+        reinterpret_cast<const unsigned char*>(writer.gathered.records.data() + at);
+    const std::vector<unsigned char> region_originals(record + RECORD_HEADER_SIZE,
+                                                      record + RECORD_HEADER_SIZE + region.length);
+    // No write of the group has met the record since it was made, so the
+    // image holds its bytes as then: a rest keeps what it was.
+    const RecordHeader header = decode_header(record);
+    const std::uint64_t now = bytes_hash(image.at(region.key), region.length);
+    RegionOwner owner = RegionOwner::ThisRun;
+    if (is_unwritten_rest(header)) {
+      owner = header.hash_left == now ? RegionOwner::EarlierRun : RegionOwner::SomethingElse;
+    }
     writer.fresh[i].length = 0;
     take_over_region(writer, image, key, end, region.key, region.length, region_originals.data(),
-                     RegionOwner::ThisRun);
+                     owner);
     writer.replaced_bytes += record_size(region.length);
   }
   const unsigned char* bytes = slot_bytes_of(writer.gathered, write);

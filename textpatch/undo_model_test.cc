@@ -1011,6 +1011,22 @@ void fit_to_model(Operation& op, const Model& model) {
          (within && !KINDS.keep_changed_within_overlaps))) {
       op.options.keep_changed = false;
     }
+    // Which slot owns the bytes a cut run may have written depends on whether
+    // its records reached the journal, which the guide leaves to the journal:
+    // what --keep-changed keeps beside them is not the model's to say.
+    const bool beside_uncertain = std::any_of(changed.begin(), changed.end(), [&](const Span& a) {
+      const std::uint32_t from = a.position == 0 ? 0 : a.position - 1;
+      const std::uint32_t to = std::min<std::uint32_t>(PART_SIZE, a.position + a.length + 1);
+      for (std::uint32_t i = from; i < to; ++i) {
+        if (model.bytes[a.part][i].uncertain) {
+          return true;
+        }
+      }
+      return false;
+    });
+    if (op.options.keep_changed && !model.keep_changed_pending && beside_uncertain) {
+      op.options.keep_changed = false;
+    }
     if (op.ending != Ending::Finished && op.options.keep_changed && !changed.empty() &&
         !KINDS.cut_keep_changed_undos) {
       op.ending = Ending::Finished;
