@@ -261,15 +261,20 @@ struct PlannedWrite {
 // The slot writes of a run in order: a slot that holds its bytes is left
 // alone, and writes that overlap, one another or through others, and
 // together leave their bytes as they were are not made.
-std::vector<PlannedWrite> plan_run(const Model& model, const std::vector<SlotText>& slots) {
+// cancelled, when given, gets the indices of the slots whose writes are not made.
+std::vector<PlannedWrite> plan_run(const Model& model, const std::vector<SlotText>& slots,
+                                   std::vector<std::size_t>* cancelled = nullptr) {
   PartBytes parts = model.now;
   std::vector<PlannedWrite> writes;
-  for (const SlotText& slot : slots) {
+  std::vector<std::size_t> slot_of;
+  for (std::size_t s = 0; s < slots.size(); ++s) {
+    const SlotText& slot = slots[s];
     const std::string bytes = slot_bytes(slot);
     std::string& part = parts[slot.span.part];
     if (part.compare(slot.span.position, slot.span.length, bytes) != 0) {
       part.replace(slot.span.position, slot.span.length, bytes);
       writes.push_back({slot.span, bytes});
+      slot_of.push_back(s);
     }
   }
   // Sets of writes that overlap: each write joins the sets it meets.
@@ -299,9 +304,19 @@ std::vector<PlannedWrite> plan_run(const Model& model, const std::vector<SlotTex
     }
     if (changes) {
       made.push_back(writes[i]);
+    } else if (cancelled != nullptr) {
+      cancelled->push_back(slot_of[i]);
     }
   }
   return made;
+}
+
+bool same_slots(const std::vector<SlotText>& a, const std::vector<SlotText>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const SlotText& x, const SlotText& y) {
+                      return x.span.part == y.span.part && x.span.position == y.span.position &&
+                             x.span.length == y.span.length && x.base == y.base && x.text == y.text;
+                    });
 }
 
 // What a run's writes do to the model. A byte of a slot that something else
@@ -995,6 +1010,21 @@ void fit_to_model(Operation& op, const Model& model) {
     }
     if (!KINDS.quiet_runs_over_overlaps && overlaps && plan_run(model, slots).empty()) {
       op.slots.clear();
+    }
+    // Writes that cancel out are found within a group of the run, and where a
+    // group ends is the run's to choose: only a rerun of the same base files
+    // is sure to change nothing. Other runs leave such writes out.
+    std::vector<std::size_t> cancelled;
+    for (int tries = 0; tries < 4 && !same_slots(op.slots, model.last_run); ++tries) {
+      cancelled.clear();
+      plan_run(model, op.slots, &cancelled);
+      if (cancelled.empty()) {
+        break;
+      }
+      std::sort(cancelled.rbegin(), cancelled.rend());
+      for (const std::size_t index : cancelled) {
+        op.slots.erase(op.slots.begin() + static_cast<std::ptrdiff_t>(index));
+      }
     }
   } else {
     op.options.keep_changed =
