@@ -216,4 +216,67 @@ TEST(UndoJournal, ACompactJournalKeepsWhichGroupsMayHoldATornWrite) {
   EXPECT_TRUE(after.run_finished);
 }
 
+// A record of 8 bytes at 0x10 of part file 0 with the hashes of what it left
+// and what it found.
+std::string record_over(std::uint32_t group, const std::string& left, const std::string& found) {
+  const auto hash = [](const std::string& bytes) {
+    return bytes_hash(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  };
+  const std::string originals = "original";
+  std::string out;
+  append_record(out, {ORIGINALS, group, 0, 0x10, 8, hash(left), hash(found)},
+                reinterpret_cast<const unsigned char*>(originals.data()));
+  return out;
+}
+
+bool read_from_string(void* context, std::uint32_t, std::uint64_t position, unsigned char* buffer,
+                      std::size_t size) {
+  const std::string& part = *static_cast<const std::string*>(context);
+  part.copy(reinterpret_cast<char*>(buffer), size, static_cast<std::size_t>(position));
+  return true;
+}
+
+// A torn group whose region holds what it would leave proves that its writes
+// began only when nothing else can have left those bytes.
+TEST(UndoJournal, ATornGroupsRegionHoldingItsBytesIsProofOnlyWhenNothingElseLeftThem) {
+  const auto first_run = [](const std::string& left) {
+    return group(1, true, record_over(1, left, "original")) + marker(RUN_END, 1);
+  };
+  // A group with one whole record and the start of another, cut there.
+  const auto torn_group = [](std::uint32_t number, const std::string& records) {
+    const std::string more = record_over(number, "CCCCCCCC", "DDDDDDDD");
+    return marker(GROUP_START, number, 0, records.size() + more.size()) + records +
+           more.substr(0, 20);
+  };
+  const struct {
+    const char* what;
+    std::string journal;
+    JournalState state;
+  } cases[] = {
+      {"the earlier run left other bytes: the write began",
+       first_run("XXXXXXXX") + torn_group(2, record_over(2, "AAAAAAAA", "XXXXXXXX")),
+       JournalState::Damaged},
+      {"an earlier group of its run, which may hold a torn write, wrote over them",
+       first_run("AAAAAAAA") + group(2, true, record_over(2, "BBBBBBBB", "AAAAAAAA")) +
+           torn_group(3, record_over(3, "AAAAAAAA", "BBBBBBBB")),
+       JournalState::Read},
+      {"an earlier write of its own group changed them, and it changes them back",
+       first_run("AAAAAAAA") + torn_group(2, record_over(2, "BBBBBBBB", "AAAAAAAA") +
+                                                 record_over(2, "AAAAAAAA", "BBBBBBBB")),
+       JournalState::Read},
+  };
+  std::string part(0x100, '\0');
+  part.replace(0x10, 8, "AAAAAAAA");
+  for (const auto& c : cases) {
+    TestFolder folder;
+    const std::string path = folder.file("journal");
+    write_file_bytes(path, c.journal);
+    const FileHandle file = open_existing_file(path, FileAccess::Read);
+    const JournalContents contents =
+        read_settled_journal(system_files(), file, true, read_from_string, &part);
+    close_file(file);
+    EXPECT_EQ(contents.state, c.state) << c.what;
+  }
+}
+
 }  // namespace
