@@ -355,14 +355,19 @@ struct FullDiskBaseFile {
   std::vector<std::uint64_t> slots;  // of 0x300 bytes each
 };
 
-// Groups of about three slots of SMALL_GROUP_BYTES: some base files have their
-// slots in two groups.
+// A group goes out at the end of the base file that fills it, or in the
+// middle of one that fills it several times over.
 const std::vector<FullDiskBaseFile> FULL_DISK_RUN = {
     {BASE_0, "bigfile.000", 2048, {0x000, 0x400}},
     {"r\\00000001.bse", "bigfile.000", 4096, {0x000, 0x400}},
     {BASE_2, "bigfile.001", 2048, {0x000, 0x300, 0x600}},
     {"r\\00000003.bse", "bigfile.001", 4096, {0x400}},
-    {"r\\00000004.bse", "bigfile.000", 6144, {0x000, 0x400}},
+    // More than a full group's slots: a group goes out in the middle of it.
+    {"r\\00000004.bse",
+     "bigfile.000",
+     6144,
+     {0x000, 0x300, 0x600, 0x900, 0xC00, 0xF00, 0x1200, 0x1500, 0x1800, 0x1B00, 0x1E00, 0x2100,
+      0x2400}},
 };
 
 int full_disk_run() {

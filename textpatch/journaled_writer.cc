@@ -16,6 +16,8 @@
 namespace {
 
 constexpr std::size_t GROUP_WRITES = 32768;
+// A full group waits for the end of its base file, up to this many times its size.
+constexpr std::size_t OVERFULL = 4;
 // Enough for the slots of a base file or several.
 constexpr std::size_t WINDOW_BYTES = 16 << 10;
 
@@ -265,10 +267,13 @@ namespace {
   group.slot_bytes.append(reinterpret_cast<const char*>(bytes), size);
   group.writes.push_back(write);
   // About what the group's records will take: the originals and a header a write.
-  if (2 * group.slot_bytes.size() + RECORD_HEADER_SIZE * group.writes.size() >=
-          writer.group_bytes ||
-      group.writes.size() >= GROUP_WRITES) {
+  const std::size_t gathered =
+      2 * group.slot_bytes.size() + RECORD_HEADER_SIZE * group.writes.size();
+  if (gathered >= writer.group_bytes || group.writes.size() >= GROUP_WRITES) {
     writer.group_full = true;
+  }
+  if (gathered >= OVERFULL * writer.group_bytes || group.writes.size() >= OVERFULL * GROUP_WRITES) {
+    writer.group_overfull = true;
   }
 }
 
@@ -341,9 +346,8 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
   }
   const std::uint64_t key = region_key(part, position);
   bool meets_group = meets_pending_span(writer.gathered.pending, key, key + size);
-  if (writer.group_full && !meets_group) {
+  if (writer.group_overfull && !meets_group) {
     flush_journaled_writes(writer);
-    meets_group = false;
   }
   if (meets_group) {
     if (!holds_after_group(writer, part_file, position, bytes, size)) {
@@ -677,6 +681,7 @@ void flush_journaled_writes(JournaledWriter& writer) {
     return;
   }
   writer.group_full = false;
+  writer.group_overfull = false;
   if (!writer.gathered.writes.empty()) {
     plan_group(writer);
     if (writer.stopped) {
@@ -719,6 +724,12 @@ void flush_journaled_writes(JournaledWriter& writer) {
   writer.gathered.before_bytes.clear();
   writer.gathered.writes.clear();
   writer.gathered.output.clear();
+}
+
+void end_journaled_base_file(JournaledWriter& writer) {
+  if (writer.group_full) {
+    flush_journaled_writes(writer);
+  }
 }
 
 void stop_journaled_writer(JournaledWriter& writer, const char* line) {

@@ -44,9 +44,12 @@ struct JournaledWriter {
   PartFiles parts;
   bool all_written = true;
   std::uint64_t slots_named = 0;  // names each slot that reaches journaled_write_any
-  // The group is full: it goes out before the next slot that meets none of
-  // its writes, so that slots that overlap stay in one group.
+  // The group is full: it goes out at the end of the base file, so that the
+  // slots of a base file that overlap stay in one group and writes of a rerun
+  // that cancel out are found; overfull, before the next slot that meets
+  // none of its writes.
   bool group_full = false;
+  bool group_overfull = false;
 
   GatheredGroup gathered;
 
@@ -119,6 +122,9 @@ inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHan
   }
   journaled_write_any(writer, part, part_file, position, bytes, size, slot);
 }
+
+// A base file's slots are all handed over: a full group goes out.
+void end_journaled_base_file(JournaledWriter& writer);
 
 // Carries out what is gathered: records, their flush, the writes, the messages.
 void flush_journaled_writes(JournaledWriter& writer);

@@ -132,5 +132,6 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
   }
   close_base_file(base_file);
   print_file_done(writer, name);
+  end_journaled_base_file(writer);
   return all_written;
 }

@@ -1013,8 +1013,25 @@ void fit_to_model(Operation& op, const Model& model) {
     }
     // Writes that cancel out are found within a group of the run, and where a
     // group ends is the run's to choose: only a rerun of the same base files
-    // is sure to change nothing. Other runs leave such writes out.
+    // whose writes fit one group is sure to change nothing. Other runs leave
+    // such writes out.
     std::vector<std::size_t> cancelled;
+    if (same_slots(op.slots, model.last_run)) {
+      std::uint64_t gathered = 0;
+      PartBytes parts = model.now;
+      for (const SlotText& slot : op.slots) {
+        const std::string bytes = slot_bytes(slot);
+        std::string& part = parts[slot.span.part];
+        if (part.compare(slot.span.position, slot.span.length, bytes) != 0) {
+          part.replace(slot.span.position, slot.span.length, bytes);
+          gathered += 2 * std::uint64_t{slot.span.length} + RECORD_HEADER_SIZE;
+        }
+      }
+      plan_run(model, op.slots, &cancelled);
+      if (!cancelled.empty() && gathered >= SMALL_GROUP_BYTES) {
+        op.slots.clear();
+      }
+    }
     for (int tries = 0; tries < 4 && !same_slots(op.slots, model.last_run); ++tries) {
       cancelled.clear();
       plan_run(model, op.slots, &cancelled);
