@@ -493,7 +493,7 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
       originals = writer.originals.data();
       met = true;
     }
-    const std::size_t at = std::uint64_t{region.record} * 8 - writer.journal_end;
+    const auto at = static_cast<std::size_t>(std::uint64_t{region.record} * 8 - writer.journal_end);
     const auto* record =
         reinterpret_cast<const unsigned char*>(writer.gathered.records.data() + at);
     const std::vector<unsigned char> region_originals(record + RECORD_HEADER_SIZE,

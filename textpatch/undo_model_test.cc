@@ -218,7 +218,8 @@ std::vector<Span> changed_slots(const Model& model) {
 }
 
 void mark(PartMask& mask, const Span& span) {
-  std::fill_n(mask[span.part].begin() + span.position, span.length, true);
+  std::fill_n(mask[span.part].begin() + static_cast<std::ptrdiff_t>(span.position), span.length,
+              true);
 }
 
 PartMask mask_of(const std::vector<Span>& spans) {
