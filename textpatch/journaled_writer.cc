@@ -266,9 +266,12 @@ namespace {
   add_pending_span(group.pending, key, static_cast<std::uint32_t>(size));
   group.slot_bytes.append(reinterpret_cast<const char*>(bytes), size);
   group.writes.push_back(write);
-  // About what the group's records will take: the originals and a header a write.
+  // About the memory the group takes when it goes out: the slots' bytes, what
+  // they held before, their records (originals, a header and padding a
+  // write) and the writes themselves.
   const std::size_t gathered =
-      2 * group.slot_bytes.size() + RECORD_HEADER_SIZE * group.writes.size();
+      group.slot_bytes.size() + group.before_bytes.size() + group.slot_bytes.size() +
+      (RECORD_HEADER_SIZE + 8 + sizeof(PendingWrite)) * group.writes.size();
   if (gathered >= writer.group_bytes || group.writes.size() >= GROUP_WRITES) {
     writer.group_full = true;
   }

@@ -1025,7 +1025,8 @@ void fit_to_model(Operation& op, const Model& model) {
         std::string& part = parts[slot.span.part];
         if (part.compare(slot.span.position, slot.span.length, bytes) != 0) {
           part.replace(slot.span.position, slot.span.length, bytes);
-          gathered += 2 * std::uint64_t{slot.span.length} + RECORD_HEADER_SIZE;
+          // More than a write costs the group, by the run's own estimate.
+          gathered += 3 * std::uint64_t{slot.span.length} + 4 * RECORD_HEADER_SIZE;
         }
       }
       plan_run(model, op.slots, &cancelled);
