@@ -3,7 +3,7 @@
 # folder (it builds nothing): a run over the full-size benchmark archive, whose
 # journal is over 20 MiB, and a run that writes one slot of 6 MiB, larger than
 # the pieces the journal and the part files are read and written in, then
-# written again one byte further on, which leaves a record of 6 MiB. Each case
+# written again one byte further on, which leaves a record a piece. Each case
 # runs textpatch, then textpatch --undo, which must end with 0, remove the
 # journal and leave every part file with its checksum from before the run.
 #   testing/real_size_undo.sh [BUILD_FOLDER]    (default build/default)
@@ -96,8 +96,8 @@ run_and_undo "slot of 6 MiB" "$large" "$slot_length"
 
 # A text of 3 MiB in the slot of 6 MiB, written twice, the second time one
 # byte further on: each of the second run's pieces differs from what the part
-# file holds and meets the region of the piece before it, so the journal ends
-# with one record of 3 MiB.
+# file holds and meets the regions of two pieces before it, whose rests get
+# records of their own; the journal stays about the size of the slot.
 long_text=$(head -c $((3 << 20)) /dev/zero | tr '\0' a | sed 's/aa/ab/g')
 printf '[EngText]\n[RusText]%s\n[String_ID]00000010 %08X\n[>>>]\n' "$long_text" "$slot_length" \
   >"$large/r/00000000.bse"
@@ -111,9 +111,11 @@ journal=$(stat -c %s "$large/textpatch.undo")
 echo "shifted slot: second run, journal $journal bytes, $(seconds_since "$start") s"
 records=$(od -A n -t u4 -w8 -v "$large/textpatch.undo" | awk '$1 == 1246908500 && $2 == 1' | wc -l)
 echo "shifted slot: $records records of originals"
-# The 48 pieces of zero fill past the text keep their own records from the
-# first run; the text's 48 pieces have become one record of 3 MiB.
-[ "$records" -le 49 ] || fail "shifted slot: the second run's pieces did not make one record"
+# The text's pieces and the rests of the first run's pieces they meet: a
+# record a piece and one a rest, with the zero fill's pieces of the first run.
+[ "$records" -le 200 ] || fail "shifted slot: $records records, more than a piece and a rest each"
+[ "$journal" -le $((2 * slot_length + (1 << 20))) ] ||
+  fail "shifted slot: a journal of $journal bytes for a slot of $slot_length"
 status=0
 output=$(cd "$large" && "$textpatch" --undo) || status=$?
 echo "shifted slot: undo exit $status: $output"
