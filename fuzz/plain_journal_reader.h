@@ -81,7 +81,7 @@ inline bool plain_well_formed(const std::string& bytes, std::uint64_t at) {
   }
   switch (header.kind) {
     case PLAIN_ORIGINALS:
-      return header.length > 0 && header.position < (std::uint64_t{1} << 48) &&
+      return header.length > 0 && header.position + header.length < (std::uint64_t{1} << 48) &&
              header.part < (1u << 16) && at + plain_record_size(header.length) <= size;
     case PLAIN_GROUP_START:
       return header.length == 0 && (header.part == 0 || header.part == 1) &&

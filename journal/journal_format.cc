@@ -148,8 +148,10 @@ bool plausible_header(const unsigned char* record, std::uint64_t at, std::uint64
   const RecordHeader header = decode_header(record);
   switch (header.kind) {
     case ORIGINALS:
+      // The region ends within its part file's keys, so that no key's end wraps.
       return header.length > 0 && record_size(header.length) <= end - at &&
              header.position < (std::uint64_t{1} << KEY_PART_SHIFT) &&
+             header.length < (std::uint64_t{1} << KEY_PART_SHIFT) - header.position &&
              header.part < (1u << (64 - KEY_PART_SHIFT));
     case GROUP_START:
       return header.length == 0 && (header.part == 0 || header.part == BEGINS_RUN) &&
