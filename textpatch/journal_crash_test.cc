@@ -3,9 +3,7 @@
 // ends with 0, and so does the undo after one more run. The journal and the
 // part files live in memory behind testing/crash_files.h, which builds the
 // disks that a cut may leave; the other files are real, in a temporary folder.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +14,7 @@
 
 #include "journal/journal_format.h"
 #include "testing/crash_files.h"
+#include "testing/quiet_run.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/test_folder.h"
@@ -64,37 +63,6 @@ const std::map<std::string, std::string> RUN_2 = {
                  slot_record(4, "1000 300") + slot_record(15, "1700 300") +
                  slot_record(16, "2800 300")},
     {BASE_2, slot_record(7, "100 300") + slot_record(18, "1700 300")}};
-
-// Standard output goes to a file for the call: a run prints a line for each
-// of thousands of base file names.
-template <typename Call>
-int quietly(const std::string& output, Call call) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(file, STDOUT_FILENO);
-  close(file);
-  const int exit_code = call();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  return exit_code;
-}
-
-// What a call printed, less the lines of base files that are not there or went well.
-std::string printed(const std::string& output) {
-  const std::string text = read_file_bytes(output);
-  std::string kept;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-    const std::string line = text.substr(at, end - at);
-    if (line.find("Can't open base file") != 0 && line.find("\t Ok") == std::string::npos) {
-      kept += line;
-    }
-    at = end;
-  }
-  return kept;
-}
 
 int run_1_or_2() {
   return run_textpatch(crash_files(), SMALL_GROUP_BYTES);

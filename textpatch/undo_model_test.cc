@@ -5,9 +5,7 @@
 // slots it lies in. After every undo the part files, the exit code and whether
 // the journal is there must be what the model says; after a run, its bytes.
 // The journal and the part files live in memory behind testing/crash_files.h.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,6 +19,7 @@
 
 #include "journal/journal_format.h"
 #include "testing/crash_files.h"
+#include "testing/quiet_run.h"
 #include "testing/run_program.h"
 #include "testing/small_archive.h"
 #include "testing/test_folder.h"
@@ -380,37 +379,6 @@ int model_undo(const Model& model, bool keep_changed, PartBytes& expected) {
 }
 
 // ------------------------------------------------------- running the program
-
-// Standard output goes to a file for the call: a run prints a line for each
-// of thousands of base file names.
-template <typename Call>
-int quietly(const std::string& output, Call call) {
-  std::fflush(stdout);
-  const int saved = dup(STDOUT_FILENO);
-  const int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(file, STDOUT_FILENO);
-  close(file);
-  const int exit_code = call();
-  std::fflush(stdout);
-  dup2(saved, STDOUT_FILENO);
-  close(saved);
-  return exit_code;
-}
-
-// What a call printed, less the lines of base files that are not there or went well.
-std::string printed(const std::string& output) {
-  const std::string text = read_file_bytes(output);
-  std::string kept;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
-    const std::string line = text.substr(at, end - at);
-    if (line.find("Can't open base file") != 0 && line.find("\t Ok") == std::string::npos) {
-      kept += line;
-    }
-    at = end;
-  }
-  return kept;
-}
 
 // A disk that fills up: the files it counts take room bytes more, then a
 // write puts in what still fits and fails.
