@@ -1,7 +1,6 @@
 #include "textpatch/journaled_writer.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -309,10 +308,6 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
   return read_part(writer, part_file, position, writer.now, size) ? writer.now.data() : nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether the slot will hold its bytes once the group's earlier writes are
 // made: what the part file holds, with those writes laid over it in turn.
 // A slot that can't be read goes on to the group, which finds that out.
@@ -348,7 +343,7 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
     slot = ++writer.slots_named;
   }
   const std::uint64_t key = region_key(part, position);
-  bool meets_group = meets_pending_span(writer.gathered.pending, key, key + size);
+  const bool meets_group = meets_pending_span(writer.gathered.pending, key, key + size);
   if (writer.group_overfull && !meets_group) {
     flush_journaled_writes(writer);
   }
@@ -371,6 +366,10 @@ void journaled_write_any(JournaledWriter& writer, std::uint32_t part, FileHandle
 }
 
 namespace {
+
+std::uint64_t write_key(const PendingWrite& write) {
+  return region_key(write.part, write.position);
+}
 
 // A span of a part file as the group's earlier writes leave it.
 struct SpanImage {
@@ -450,7 +449,7 @@ bool meets(const JournalRegion& region, std::uint64_t key, std::uint64_t end) {
 // it. False when the run stopped.
 bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const SpanImage& image,
                        std::size_t fresh_from) {
-  const std::uint64_t key = region_key(write.part, write.position);
+  const std::uint64_t key = write_key(write);
   const std::uint64_t end = key + write.size;
   const unsigned char* before = image.at(key);
   const unsigned char* originals = before;
@@ -499,6 +498,7 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
     const auto at = static_cast<std::size_t>(std::uint64_t{region.record} * 8 - writer.journal_end);
     const auto* record =
         reinterpret_cast<const unsigned char*>(writer.gathered.records.data() + at);
+    // A copy: the records grow, and may move, as the rest is appended.
     const std::vector<unsigned char> region_originals(record + RECORD_HEADER_SIZE,
                                                       record + RECORD_HEADER_SIZE + region.length);
     // No write of the group has met the record since it was made, so the
@@ -520,8 +520,16 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
   return true;
 }
 
-std::uint64_t write_key(const PendingWrite& write) {
-  return region_key(write.part, write.position);
+// Sorts indices of the group's writes by key, those of the same key in the
+// order they came.
+void sort_by_key(const GatheredGroup& group, std::vector<std::size_t>& indices) {
+  const auto by_key = [&group](std::size_t a, std::size_t b) {
+    return write_key(group.writes[a]) < write_key(group.writes[b]);
+  };
+  // Slots mostly come in the order of their positions.
+  if (!std::is_sorted(indices.begin(), indices.end(), by_key)) {
+    std::stable_sort(indices.begin(), indices.end(), by_key);
+  }
 }
 
 // The span of a write with the journal's regions it meets.
@@ -556,9 +564,7 @@ void drop_writes_that_change_nothing(JournaledWriter& writer,
                                      std::uint64_t image_key) {
   GatheredGroup& group = writer.gathered;
   std::vector<std::size_t> by_key = members;
-  std::stable_sort(by_key.begin(), by_key.end(), [&group](std::size_t a, std::size_t b) {
-    return write_key(group.writes[a]) < write_key(group.writes[b]);
-  });
+  sort_by_key(group, by_key);
   std::vector<unsigned char> after;
   for (std::size_t first = 0; first < by_key.size();) {
     const PendingWrite& lead = group.writes[by_key[first]];
@@ -602,13 +608,7 @@ void plan_group(JournaledWriter& writer) {
       order.push_back(i);
     }
   }
-  const auto by_key = [&group](std::size_t a, std::size_t b) {
-    return write_key(group.writes[a]) < write_key(group.writes[b]);
-  };
-  // Slots mostly come in the order of their positions.
-  if (!std::is_sorted(order.begin(), order.end(), by_key)) {
-    std::stable_sort(order.begin(), order.end(), by_key);
-  }
+  sort_by_key(group, order);
   group.records.assign(RECORD_HEADER_SIZE, '\0');
   std::vector<std::size_t> members;
   std::size_t hint = 0;
