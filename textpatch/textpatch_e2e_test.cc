@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/base_file_list.h"
+#include "journal/journal_format.h"
 #include "platform/durable_file.h"
 #include "platform/file_io.h"
 #include "testing/run_program.h"
@@ -883,6 +884,47 @@ TEST(TextpatchUndo, ARerunOverOverlappingSlotsWritesNothing) {
   EXPECT_EQ(std::filesystem::last_write_time(archive.folder().file("bigfile.000")), parts_written);
   ASSERT_EQ(run_undo(archive).exit_code, 0);
   archive.expect_parts_hold({}, "undo");
+}
+
+// A journal of 1.2, whose record for a slot took in every region it met,
+// can hold a record of several MiB: the undo gives it back, and a run that
+// writes a slot inside it leaves the rest of it a record of its own.
+TEST(TextpatchUndo, ARecordOfSeveralMiBIsGivenBackAndTakenOver) {
+  constexpr std::size_t LENGTH = 3 << 20;
+  Archive archive;
+  const std::string part0 = archive.folder().file("bigfile.000");
+  std::string bytes = read_file_bytes(part0);
+  bytes += filler(static_cast<std::uint32_t>(LENGTH), 5);
+  write_file_bytes(part0, bytes);
+  const std::string originals = bytes.substr(2048, LENGTH);
+  const std::string left(LENGTH, 'x');
+  const auto hash = [](const std::string& text) {
+    return bytes_hash(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+  };
+  std::string records;
+  append_record(
+      records,
+      {ORIGINALS, 1, 0, 2048, static_cast<std::uint32_t>(LENGTH), hash(left), hash(originals)},
+      reinterpret_cast<const unsigned char*>(originals.data()));
+  std::string journal;
+  append_record(journal, {GROUP_START, 1, BEGINS_RUN, records.size(), 0, 0, 0}, nullptr);
+  journal += records;
+  append_record(journal, {GROUP_END, 1, 0, 0, 0, 0, 0}, nullptr);
+  append_record(journal, {RUN_END, 1, 0, 0, 0, 0, 0}, nullptr);
+  bytes.replace(2048, LENGTH, left);
+  for (const bool run_first : {false, true}) {
+    write_file_bytes(part0, bytes);
+    write_file_bytes(archive.folder().file(JOURNAL), journal);
+    std::string report = "Gave back 3145728 bytes in 1 slots\n";
+    if (run_first) {
+      run_with(archive, {{BASE_0, record("inside", "100000 10")}}, "a slot inside the record");
+      report = "Gave back 3145728 bytes in 3 slots\n";
+    }
+    const ProgramResult undo = run_undo(archive);
+    EXPECT_EQ(undo.output, console_text(report)) << run_first;
+    EXPECT_EQ(undo.exit_code, 0) << run_first;
+    EXPECT_EQ(read_file_bytes(part0).substr(2048, LENGTH), originals) << run_first;
+  }
 }
 
 TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
