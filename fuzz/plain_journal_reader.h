@@ -368,9 +368,9 @@ inline PlainJournal plain_read_journal(const std::string& bytes) {
     for (const PlainRegion& region : set) {
       std::uint64_t covered_bytes = 0;
       for (std::uint64_t i = 0; i < region.length; ++i) {
-        const auto at = static_cast<std::size_t>(region.key - set_key + i);
-        covered_bytes += covered[at] ? 1 : 0;
-        covered[at] = true;
+        const auto byte = static_cast<std::size_t>(region.key - set_key + i);
+        covered_bytes += covered[byte] ? 1 : 0;
+        covered[byte] = true;
       }
       if (covered_bytes == 0) {
         given.push_back(region);
