@@ -22,41 +22,6 @@ bool explained(unsigned char byte) {
   return file_saved_as_utf8 || (rows_swapped && in_replacement_row(byte));
 }
 
-// Whether the letters that the table leaves as they are all stand in the
-// replacement row, and outnumber those it converts: with the rows the right
-// way round, most letters of a translation are converted, and one that is not
-// stands in the replacement row only by chance.
-bool letters_in_replacement_row(const LetterScan& scan) {
-  int in_row = 0;
-  int converted = 0;
-  for (int byte = 0x80; byte < 0x100; ++byte) {
-    const auto value = static_cast<unsigned char>(byte);
-    if (!scan.held[byte]) {
-      continue;
-    }
-    if (char_table_converts(value)) {
-      ++converted;
-    } else if (in_replacement_row(value)) {
-      ++in_row;
-    } else {
-      return false;
-    }
-  }
-  return in_row > converted && char_table.lookup[0] != '\0';
-}
-
-// Whether the translations are UTF-8 whose letters the table does not
-// convert. A file in a code page of one byte a letter may hold a pair of
-// letters that reads as UTF-8, but mostly its letters stand alone.
-bool saved_as_utf8(const LetterScan& scan, bool utf8_byte_order_mark) {
-  bool unconverted = false;
-  for (int byte = 0x80; byte < 0x100; ++byte) {
-    unconverted = unconverted || (scan.held_in_utf8[byte] &&
-                                  !char_table_converts(static_cast<unsigned char>(byte)));
-  }
-  return unconverted && (utf8_byte_order_mark || scan.utf8_letters > scan.bytes_outside_utf8);
-}
-
 }  // namespace
 
 void check_char_table(const CharTableLoad& load) {
@@ -102,38 +67,52 @@ void scan_letters(LetterScan& scan, std::string_view text) {
   if (!has_upper_byte(text.data(), text.data() + text.size())) {
     return;
   }
-  using byte_scan_portable::BYTE_HIGH_BITS;
-  using byte_scan_portable::load_word;
-  for (std::size_t at = 0; at < text.size();) {
-    // ASCII, which most of a text is, passes a word at a time.
-    if (text.size() - at >= sizeof(std::uint64_t) &&
-        (load_word(text.data() + at) & BYTE_HIGH_BITS) == 0) {
-      at += sizeof(std::uint64_t);
-      continue;
-    }
-    const auto byte = static_cast<unsigned char>(text[at]);
-    if (byte < 0x80) {
-      ++at;
-      continue;
-    }
-    const std::size_t size = utf8_sequence_size(text, at);
-    if (size == 0) {
-      scan.held[byte] = true;
-      ++scan.bytes_outside_utf8;
-      ++at;
-      continue;
-    }
-    ++scan.utf8_letters;
-    for (const std::size_t end = at + size; at < end; ++at) {
-      const auto letter_byte = static_cast<unsigned char>(text[at]);
-      scan.held[letter_byte] = true;
-      scan.held_in_utf8[letter_byte] = true;
-    }
+  for (const char c : text) {
+    scan.held[static_cast<unsigned char>(c)] = true;
   }
+  read_utf8(scan.utf8, text);
+  read_utf8(scan.utf8, "\n");  // the line end, which cuts off a sequence begun before it
 }
 
-void report_letters(const LetterScan& scan, bool utf8_byte_order_mark, const std::string& path) {
-  file_saved_as_utf8 = saved_as_utf8(scan, utf8_byte_order_mark);
+bool saved_as_utf8(const LetterScan& scan) {
+  if (!reads_as_utf8(scan.utf8)) {
+    return false;
+  }
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    if (scan.held[byte] && !char_table_converts(static_cast<unsigned char>(byte))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The letters that the table leaves as they are must all stand in the
+// replacement row, and outnumber those it converts: with the rows the right
+// way round, most letters of a translation are converted, and one that is not
+// stands in the replacement row only by chance. Punctuation, such as the „
+// that the replacement row may hold for the game's font, counts neither way.
+bool rows_look_swapped(const LetterScan& scan) {
+  int in_row = 0;
+  int converted = 0;
+  for (int byte = 0x80; byte < 0x100; ++byte) {
+    const auto value = static_cast<unsigned char>(byte);
+    if (!scan.held[byte] || !may_be_letter(value)) {
+      continue;
+    }
+    if (char_table_converts(value)) {
+      ++converted;
+    } else if (in_replacement_row(value)) {
+      ++in_row;
+    } else {
+      return false;
+    }
+  }
+  return in_row > converted && char_table.lookup[0] != '\0';
+}
+
+void report_letters(const LetterScan& scan, bool /*utf8_byte_order_mark*/,
+                    const std::string& path) {
+  file_saved_as_utf8 = saved_as_utf8(scan);
   if (file_saved_as_utf8) {
     report_problem(Severity::Warning, path, 0,
                    "the file is saved as UTF-8, in which the letters of your language are two or "
@@ -142,7 +121,7 @@ void report_letters(const LetterScan& scan, bool utf8_byte_order_mark, const std
                    CHAR_TABLE_FILE_NAME);
     return;
   }
-  if (!rows_swapped && letters_in_replacement_row(scan)) {
+  if (!rows_swapped && rows_look_swapped(scan)) {
     rows_swapped = true;
     report_problem(Severity::Warning, CHAR_TABLE_FILE_NAME, 0,
                    "the rows look swapped: the letters of the translations in %s stand in the "

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "game/char_table.h"
+#include "textcheck/encoding.h"
 
 // Reports rows that are overlong, missing, or that turn bytes into zero bytes.
 void check_char_table(const CharTableLoad& load);
@@ -16,22 +17,25 @@ void check_char_table(const CharTableLoad& load);
 // records are checked, so that one warning can say why the table converts
 // none of them: the file is saved as UTF-8, or the table's rows are swapped.
 struct LetterScan {
-  // The bytes from 0x80 up that the translations hold, and those of them that
-  // stand in UTF-8 sequences of two to four bytes.
-  bool held[256] = {};
-  bool held_in_utf8[256] = {};
-  // UTF-8 sequences, and bytes from 0x80 up that lie in none.
-  std::uint64_t utf8_letters = 0;
-  std::uint64_t bytes_outside_utf8 = 0;
+  bool held[256] = {};  // the bytes that the translations hold
+  Utf8Reading utf8;
 };
 
-// Takes the text of a translation's line, as read.
+// Takes the text of a translation's line, as read, without its line end.
 void scan_letters(LetterScan& scan, std::string_view text);
 
+// Whether the translations are UTF-8 whose letters the table does not convert.
+bool saved_as_utf8(const LetterScan& scan);
+
+// Whether the letters that the table leaves as they are stand in the
+// replacement row rather than the lookup row.
+bool rows_look_swapped(const LetterScan& scan);
+
 // Says once for the base file when it is saved as UTF-8, and once for the run
-// when the letters of its translations stand in the replacement row rather
-// than the lookup row; check_unconverted_bytes then leaves out the bytes that
-// the warning explains, for this file or for the rest of the run.
+// when its rows look swapped; check_unconverted_bytes then leaves out the
+// bytes that the warning explains, for this file or for the rest of the run.
+// A byte order mark tells no more than the letters do: an editor that saves
+// UTF-8 writes each of them as a well-formed sequence.
 void report_letters(const LetterScan& scan, bool utf8_byte_order_mark, const std::string& path);
 
 // Reports the bytes from 0x80 up of a text, as read, that the table does not

@@ -63,6 +63,7 @@ struct Renumbering {
   std::vector<NewNumbers> records;
   int not_found;
   int in_several_places;
+  int sharing_one_place;  // found at a place that other slots' texts have as their only one
 };
 
 struct Check {
@@ -85,6 +86,8 @@ struct Check {
   // data of each entry ends.
   std::vector<std::uint32_t> entry_starts;
   std::vector<Renumbering> renumberings;
+  // False when a journal that stops the run hides what the slots held.
+  bool originals_known = true;
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -244,7 +247,7 @@ struct MissedSlot {
   std::string other_text;
   bool repeated;  // an earlier record of the base file names the same slot
   bool with_english;
-  TextKey english[2];  // as written and as the character table converts it
+  SoughtText english;
 };
 
 // Where the run finds its part file, which it opens for writing: a read-only
@@ -333,6 +336,8 @@ struct RecordCheck {
   std::size_t record_index;
   std::vector<MissedSlot> missed;
   std::set<std::pair<std::uint64_t, std::uint32_t>> slots_missed;  // by position and length
+  // The string offsets of the slots that hold their English text, sorted.
+  std::vector<std::uint64_t> english_held_at;
   int english_held;
   int records;
   bool stopped;
@@ -343,15 +348,12 @@ struct RecordCheck {
 MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
                        std::int32_t marker_line, const SlotTexts& texts,
                        const SlotFinding& finding) {
-  MissedSlot missed = {line,  marker_line, plan.string_offset, plan.slot_length, "",
-                       false, false,       {{0, 0}, {0, 0}}};
+  MissedSlot missed = {line,  marker_line, plan.string_offset, plan.slot_length, "", false,
+                       false, {"", ""}};
   missed.repeated = !at.slots_missed.insert({plan.position, plan.slot_length}).second;
   if (texts.with_english) {
     missed.with_english = true;
-    missed.english[0] = text_key(texts.english);
-    missed.english[1] = texts.converted_english == texts.english
-                            ? missed.english[0]
-                            : text_key(texts.converted_english);
+    missed.english = {texts.english, texts.converted_english};
   }
   if (finding.holds == SlotHolds::Other && !missed.repeated) {
     const std::uint64_t difference = finding.difference;
@@ -404,7 +406,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, const std::stri
       decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) + SLOT_FRAME_SIZE;
   const std::uint32_t part = at.file.part;
   const char* holds_word = "";
-  if (plan.fate == SlotFate::ToWrite) {
+  if (plan.fate == SlotFate::ToWrite && check.originals_known) {
     const bool compared = record_english != nullptr && record_english->compared;
     const SlotTexts texts =
         slot_texts(compared ? std::string_view(record_english->text) : "", !compared, text);
@@ -412,6 +414,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, const std::stri
     holds_word = slot_holds_word(finding.holds);
     if (compared && finding.holds == SlotHolds::English) {
       ++at.english_held;
+      at.english_held_at.push_back(plan.string_offset);
     } else if (finding.holds == SlotHolds::NoText ||
                (compared && finding.holds == SlotHolds::Other)) {
       at.missed.push_back(
@@ -477,11 +480,120 @@ std::uint64_t entry_data_end(Check& check, std::uint32_t first_sector, const Par
   return room.size;
 }
 
-// Where the entry holds the English text of a missed slot.
+// Where the entry holds the English text of a missed slot, and the numbers
+// offered for it.
 struct EnglishFound {
-  TextPlace first;  // by offset
-  std::size_t places;
+  std::uint64_t places;
+  TextPlace offered;  // of the first place
+  // Zero bytes after the text where the length offered stops at the text.
+  std::uint64_t zeros_behind;
+  // Other slots of the base file whose texts are found at this one place only.
+  std::size_t sharing;
 };
+
+// The length offered for a text found at offset: the record's own where the
+// data holds zero bytes from the text's end up to it, as the base file says
+// and nothing there denies; else only the text in its frame, which is
+// certain, and zeros_behind tells how many zero bytes follow.
+std::uint32_t offered_length(Check& check, const WalkedBaseFile& file, std::uint64_t end,
+                             std::uint64_t offset, std::uint64_t text_size,
+                             std::uint32_t own_length, std::uint64_t& zeros_behind) {
+  const std::uint64_t framed = text_size + SLOT_FRAME_SIZE;
+  const std::uint64_t start = file.room.entry_position;
+  zeros_behind = 0;
+  if (own_length >= framed) {
+    const std::uint64_t wanted = own_length - framed;
+    if (zeros_from(check.originals, file.part_file, file.part, start, end, offset + framed,
+                   wanted) == wanted) {
+      return own_length;
+    }
+  }
+  zeros_behind = zeros_from(check.originals, file.part_file, file.part, start, end, offset + framed,
+                            std::numeric_limits<std::uint32_t>::max() - framed);
+  return static_cast<std::uint32_t>(framed);
+}
+
+// Looks for the English texts of the missed slots in the entry's data, each
+// text once. A place that holds a text of a slot of the file that already
+// holds it is no place for another slot; one place found for slots of
+// different numbers is offered to none of them.
+std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& at,
+                                              const std::string& name) {
+  const std::vector<MissedSlot>& missed = at.missed;
+  std::vector<EnglishFound> found(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
+  std::vector<SoughtText> sought;
+  std::map<std::string, std::size_t> sought_index;  // by the English text as written
+  std::vector<std::size_t> sought_of(missed.size());
+  for (std::size_t i = 0; i < missed.size(); ++i) {
+    if (missed[i].with_english) {
+      const auto added = sought_index.insert({missed[i].english.english, sought.size()});
+      if (added.second) {
+        sought.push_back(missed[i].english);
+      }
+      sought_of[i] = added.first->second;
+    }
+  }
+  if (sought.empty()) {
+    return found;
+  }
+  const auto first_sector =
+      static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
+  const WalkedBaseFile& file = at.file;
+  const std::uint64_t start = file.room.entry_position;
+  // Offsets are kept in 32 bits, as a string id writes them.
+  const std::uint64_t end = std::min(entry_data_end(check, first_sector, file.room),
+                                     start + std::numeric_limits<std::uint32_t>::max());
+  std::vector<std::uint64_t> taken = at.english_held_at;
+  std::sort(taken.begin(), taken.end());
+  const std::vector<TextPlaces> places =
+      find_english_texts(check.originals, file.part_file, file.part, start, end, sought, taken);
+  // The slots, by their numbers, whose only place is each offset.
+  std::map<std::uint64_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> only_place_of;
+  for (std::size_t i = 0; i < missed.size(); ++i) {
+    if (missed[i].with_english && places[sought_of[i]].count == 1) {
+      only_place_of[places[sought_of[i]].first].insert(
+          {missed[i].string_offset, missed[i].slot_length});
+    }
+  }
+  for (std::size_t i = 0; i < missed.size(); ++i) {
+    if (!missed[i].with_english || places[sought_of[i]].count == 0) {
+      continue;
+    }
+    const TextPlaces& place = places[sought_of[i]];
+    EnglishFound& english = found[i];
+    english.places = place.count;
+    english.offered.offset = static_cast<std::uint32_t>(place.first);
+    english.offered.length = offered_length(check, file, end, place.first, place.first_size,
+                                            missed[i].slot_length, english.zeros_behind);
+    if (place.count == 1) {
+      english.sharing = only_place_of[place.first].size() - 1;
+    }
+  }
+  return found;
+}
+
+// The words that name where the entry holds a missed slot's English text.
+std::string found_words(const EnglishFound& found) {
+  if (found.places == 0) {
+    return "";
+  }
+  char numbers[40];
+  std::snprintf(numbers, sizeof numbers, "%08X %08X", found.offered.offset, found.offered.length);
+  std::string words = std::string("its English text is at ") + numbers;
+  if (found.places > 1) {
+    words += " and " + counted(found.places - 1, "more place", "more places");
+  }
+  if (found.zeros_behind > 0) {
+    std::snprintf(numbers, sizeof numbers, "%08llX",
+                  static_cast<unsigned long long>(found.offered.length + found.zeros_behind));
+    words += std::string(" (zero bytes follow up to length ") + numbers + ")";
+  }
+  if (found.sharing > 0) {
+    words += ", the only place found for " + counted(found.sharing, "more slot", "more slots") +
+             " of this file";
+  }
+  return words;
+}
 
 // Warns of the slots whose originals hold no text of the game or another
 // text than their English one: each slot once, with the place where the
@@ -494,37 +606,29 @@ void report_missed_slots(Check& check, const RecordCheck& at, const std::string&
   if (missed.empty()) {
     return;
   }
-  std::vector<HeldText> index;
   // --list shows no warning: the entry is searched only for --renumber then.
   const bool searched = !check.options.list || !check.options.renumber_folder.empty();
-  if (searched && std::any_of(missed.begin(), missed.end(),
-                              [](const MissedSlot& m) { return m.with_english; })) {
-    const auto first_sector =
-        static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
-    index = index_entry_texts(check.originals, at.file.part_file, at.file.part,
-                              at.file.room.entry_position,
-                              entry_data_end(check, first_sector, at.file.room));
-  }
-  Renumbering renumbering = {at.path, name, "", {}, 0, 0};
-  std::vector<EnglishFound> found;
+  const std::vector<EnglishFound> found =
+      searched ? find_missed_english(check, at, name)
+               : std::vector<EnglishFound>(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
+  Renumbering renumbering = {at.path, name, "", {}, 0, 0, 0};
   int slots = 0;
-  for (const MissedSlot& slot : missed) {
+  for (std::size_t i = 0; i < missed.size(); ++i) {
+    const MissedSlot& slot = missed[i];
     slots += slot.repeated ? 0 : 1;
-    const std::vector<TextPlace> places = slot.with_english
-                                              ? find_text(index, slot.english, slot.slot_length)
-                                              : std::vector<TextPlace>();
-    found.push_back({places.empty() ? TextPlace{0, 0} : places.front(), places.size()});
     if (!slot.with_english) {
       continue;
     }
-    if (places.empty()) {
+    if (found[i].places == 0) {
       ++renumbering.not_found;
-    } else if (places.size() > 1) {
+    } else if (found[i].places > 1) {
       ++renumbering.in_several_places;
-    } else if (places.front().offset != slot.string_offset ||
-               places.front().length != slot.slot_length) {
+    } else if (found[i].sharing > 0) {
+      ++renumbering.sharing_one_place;
+    } else if (found[i].offered.offset != slot.string_offset ||
+               found[i].offered.length != slot.slot_length) {
       renumbering.records.push_back({slot.marker_line, slot.string_offset, slot.slot_length,
-                                     places.front().offset, places.front().length});
+                                     found[i].offered.offset, found[i].offered.length});
     }
   }
   if (at.english_held == 0 && slots >= 2) {
@@ -543,16 +647,7 @@ void report_missed_slots(Check& check, const RecordCheck& at, const std::string&
       if (slot.repeated) {
         continue;
       }
-      std::string place;
-      if (found[i].places > 0) {
-        char numbers[40];
-        std::snprintf(numbers, sizeof numbers, "%08X %08X", found[i].first.offset,
-                      found[i].first.length);
-        place = std::string("its English text is at ") + numbers;
-        if (found[i].places > 1) {
-          place += " and " + counted(found[i].places - 1, "more place", "more places");
-        }
-      }
+      const std::string place = found_words(found[i]);
       if (slot.other_text.empty()) {
         report_problem(Severity::Warning, at.path, slot.line,
                        "slot %08X %08X does not hold a text of the game: %s", slot.string_offset,
@@ -608,6 +703,7 @@ void check_base_file(Check& check, const std::string& name) {
                     part_file_name(file.part),
                     english,
                     0,
+                    {},
                     {},
                     {},
                     0,
@@ -692,6 +788,31 @@ std::vector<std::uint64_t> find_first_differences(Check& check) {
   return first_differences;
 }
 
+// Opens the journal for the originals of the slots. A journal that stops
+// every run that changes a slot is an error; the slots are then compared with
+// no text of the game: what textpatch wrote can't be told from the game's own.
+bool check_journal(SlotOriginals& originals) {
+  switch (open_slot_originals(originals)) {
+    case OriginalsJournal::None:
+    case OriginalsJournal::Read:
+      return true;
+    case OriginalsJournal::CantOpen:
+      report_problem(Severity::Error, JOURNAL_FILE_NAME, 0,
+                     "can't be opened: textpatch writes nothing while it is so; textcheck "
+                     "compares no slot with the game's texts");
+      return false;
+    case OriginalsJournal::Damaged:
+      report_problem(Severity::Error, JOURNAL_FILE_NAME, 0,
+                     "damaged at byte %llu (%llu slots have no originals there): textpatch "
+                     "writes nothing, textpatch --undo --salvage gives back what it can; "
+                     "textcheck compares no slot with the game's texts",
+                     static_cast<unsigned long long>(originals.contents.damaged_at),
+                     static_cast<unsigned long long>(originals.contents.slots_lost));
+      return false;
+  }
+  return false;
+}
+
 // A problem that keeps the check from being made.
 int cant_check(const Options& options, const char* path, const char* text) {
   std::fprintf(options.list ? stderr : stdout, "%s: error: %s\n", path, text);
@@ -728,12 +849,16 @@ bool write_renumbered_copies(const Check& check) {
     }
     switch (write_copy(folder, renumbering.file_name, bytes)) {
       case CopyWrite::Written:
-        std::fprintf(out, "%s: %s, %d not found, %d found in several places\n",
-                     renumbering.path.c_str(),
-                     counted(static_cast<std::uint64_t>(renumbered), "record renumbered",
-                             "records renumbered")
-                         .c_str(),
-                     renumbering.not_found, renumbering.in_several_places);
+        std::fprintf(
+            out, "%s: %s, %d not found, %d found in several places%s\n", renumbering.path.c_str(),
+            counted(static_cast<std::uint64_t>(renumbered), "record renumbered",
+                    "records renumbered")
+                .c_str(),
+            renumbering.not_found, renumbering.in_several_places,
+            renumbering.sharing_one_place == 0
+                ? ""
+                : (", " + std::to_string(renumbering.sharing_one_place) + " sharing one place")
+                      .c_str());
         break;
       case CopyWrite::FolderNotMade:
         cant_check(options, copy_folder(folder).c_str(), "can't make the folder for the copies");
@@ -799,7 +924,7 @@ int run_textcheck(const Options& options) {
   check_char_table(table);
   check_base_folder();
   check.spellings = base_file_spellings();
-  open_slot_originals(check.originals);
+  check.originals_known = check_journal(check.originals);
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
     check_base_file(check, name->text);
   }

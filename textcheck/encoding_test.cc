@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -33,25 +34,33 @@ TEST(LooksLikeUtf16, TakesAByteOrderMarkOrZeroBytesOnOneSide) {
       << "a zero byte in a translation";
 }
 
-TEST(Utf8SequenceSize, TakesOnlyWholeSequencesOfTwoToFourBytes) {
+TEST(ReadsAsUtf8, NeedsEveryByteFrom0x80UpInAWellFormedSequence) {
   const struct {
-    std::string text;
-    std::size_t size;
+    std::vector<std::string> pieces;
+    bool utf8;
   } cases[] = {
-      {"\xC3\xB3", 2},          // ó
-      {"\xC4\x85x", 2},         // ą
-      {"\xE2\x80\x9E", 3},      // „
-      {"\xF0\x9F\x98\x80", 4},  // an emoji
-      {"\xF3", 0},              // ó of Windows-1250 alone
-      {"\xF3\xB3z", 0},         // ół of Windows-1250: a lead of four bytes, one follows
-      {"\xB9", 0},              // ą of Windows-1250: no lead byte
-      {"\xC0\x80", 0},          // an overlong zero
-      {"\xC3x", 0},
-      {"\xE2\x80", 0},
-      {"\xF5\x80\x80\x80", 0},
+      {{"Otw\xC3\xB3rz \xE2\x80\x9EZ\xC5\x82y\xE2\x80\x9D"}, true},
+      {{"\xED\x9F\xBF \xF4\x8F\xBF\xBF"}, true},  // the last before the surrogates, U+10FFFF
+      // Sequences split between pieces.
+      {{"gr\xC4", "\x99"}, true},
+      {{"\xF0", "\x9F\x98", "\x80"}, true},
+      {{"Open"}, false},
+      {{"\xC3\xB3", "\xC3"}, false},  // cut off at the end
+      {{"\xC3\xB3\xC3x"}, false},
+      {{"\xC3\xB3\xB3"}, false},
+      {{"\xC1\xBF"}, false},  // overlong
+      {{"\xE0\x9F\xBF"}, false},
+      {{"\xF0\x8F\xBF\xBF"}, false},
+      {{"\xED\xA0\x80"}, false},      // a surrogate
+      {{"\xF4\x90\x80\x80"}, false},  // beyond U+10FFFF
+      {{"\xF5\x80\x80\x80"}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(utf8_sequence_size(c.text, 0), c.size) << c.text;
+    Utf8Reading reading;
+    for (const std::string& piece : c.pieces) {
+      read_utf8(reading, piece);
+    }
+    EXPECT_EQ(reads_as_utf8(reading), c.utf8) << ::testing::PrintToString(c.pieces);
   }
 }
 

@@ -4,35 +4,21 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <tuple>
+#include <utility>
 
+#include "game/char_table.h"
 #include "game/slot.h"
+#include "textcheck/slot_holds.h"
 
 namespace {
 
-// The texts are hashed as a polynomial in this base, modulo 2^64, so that
-// the hash of a text that begins inside bytes already hashed follows from
-// two hashes of those bytes.
 constexpr std::uint64_t BASE = 0x9E3779B97F4A7C15ull;
-
-// Texts begun since the last zero byte are followed up to this many; only
-// data that is no text holds more.
-constexpr std::size_t MOST_STARTS = 1024;
 
 // The entry's data is read in pieces of this size.
 constexpr std::size_t PIECE_SIZE = 1 << 20;
 
-std::uint64_t power_of_base(std::uint64_t exponent) {
-  std::uint64_t result = 1;
-  std::uint64_t square = BASE;
-  for (; exponent != 0; exponent >>= 1) {
-    if ((exponent & 1) != 0) {
-      result *= square;
-    }
-    square *= square;
-  }
-  return result;
-}
+constexpr char MARK = static_cast<char>(SLOT_MARK);
+constexpr char CLOSING = static_cast<char>(CARRIAGE_RETURN);
 
 // The hash and the size in one key, mixed so that neither alone decides.
 std::uint64_t key_of(std::uint64_t hash, std::uint64_t size) {
@@ -42,193 +28,337 @@ std::uint64_t key_of(std::uint64_t hash, std::uint64_t size) {
   return key ^ (key >> 29);
 }
 
-constexpr char MARK = static_cast<char>(SLOT_MARK);
-constexpr char CLOSING = static_cast<char>(CARRIAGE_RETURN);
-
-// Ends the texts begun before the zero byte at at.
-void end_texts(TextIndexScan& scan, std::uint64_t at) {
-  if (scan.last_byte != CLOSING) {
-    return;
+std::uint64_t hash_bytes(std::uint64_t hash, const TextByteClasses& classes, const char* bytes,
+                         std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    hash = hash * BASE + classes.of[static_cast<unsigned char>(bytes[i])];
   }
-  const std::uint64_t text_end = at - 1;
-  for (const TextIndexScan::Start& start : scan.starts) {
-    const std::uint64_t text_begin = std::uint64_t{start.offset} + 2;
-    if (text_begin > text_end) {
-      continue;
-    }
-    const std::uint64_t size = text_end - text_begin;
-    const std::uint64_t hash = scan.hash_before_last - start.hash_before * power_of_base(size);
-    scan.texts.push_back({key_of(hash, size), start.offset, 0});
-  }
+  return hash;
 }
 
-void count_zeros(TextIndexScan& scan, std::uint64_t end) {
-  const auto zeros = static_cast<std::uint32_t>(
-      std::min<std::uint64_t>(end - scan.zeros_from, std::numeric_limits<std::uint32_t>::max()));
-  for (std::size_t i = scan.waiting_for_zeros; i < scan.texts.size(); ++i) {
-    scan.texts[i].zeros = zeros;
-  }
-  scan.waiting_for_zeros = scan.texts.size();
+void end_text(HeldTextScan& scan, std::uint64_t closing_at, std::uint64_t hash) {
+  const std::uint64_t size = closing_at - scan.text_begin;
+  scan.ended.push_back({scan.text_begin - 2, size, key_of(hash, size)});
 }
 
-// The first byte from from on that is not zero, or size. Zero fill is most of
-// an entry's data: it is passed eight bytes at a time.
-std::size_t after_zeros(const char* bytes, std::size_t from, std::size_t size) {
-  for (; from + sizeof(std::uint64_t) <= size; from += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, bytes + from, sizeof word);
-    if (word != 0) {
+void begin_text(HeldTextScan& scan, std::uint64_t text_begin) {
+  scan.stage = HeldTextScan::Stage::InText;
+  scan.text_begin = text_begin;
+  scan.hash = 0;
+  scan.has_last_closing = false;
+}
+
+// The 0x0D that might have closed the text does not: it is a byte of the
+// text, and closes it only if a zero byte comes before any later 0x0D.
+void keep_closing_in_text(HeldTextScan& scan, const TextByteClasses& classes) {
+  scan.has_last_closing = true;
+  scan.last_closing_at = scan.closing_at;
+  scan.hash_at_last_closing = scan.hash_at_closing;
+  scan.hash = scan.hash_at_closing * BASE + classes.of[static_cast<unsigned char>(CLOSING)];
+}
+
+// A zero byte (or the data's end) ends the bytes of the text.
+void end_at_zero(HeldTextScan& scan) {
+  if (scan.has_last_closing) {
+    end_text(scan, scan.last_closing_at, scan.hash_at_last_closing);
+  }
+  scan.stage = HeldTextScan::Stage::Outside;
+}
+
+// One byte at position at, in a text's stages.
+void take_text_byte(HeldTextScan& scan, const TextByteClasses& classes, char byte,
+                    std::uint64_t at) {
+  using Stage = HeldTextScan::Stage;
+  switch (scan.stage) {
+    case Stage::Outside:
       break;
+    case Stage::InText:
+      if (byte == '\0') {
+        end_at_zero(scan);
+      } else if (byte == CLOSING) {
+        scan.stage = Stage::AfterClosing;
+        scan.closing_at = at;
+        scan.hash_at_closing = scan.hash;
+      } else {
+        scan.hash = scan.hash * BASE + classes.of[static_cast<unsigned char>(byte)];
+      }
+      break;
+    case Stage::AfterClosing:
+      if (byte == '\0') {
+        end_text(scan, scan.closing_at, scan.hash_at_closing);
+        scan.stage = Stage::Outside;
+      } else if (byte == MARK) {
+        scan.stage = Stage::AfterClosingMark;
+      } else {
+        keep_closing_in_text(scan, classes);
+        scan.stage = Stage::InText;
+        take_text_byte(scan, classes, byte, at);
+      }
+      break;
+    case Stage::AfterClosingMark:
+      if (byte == CLOSING) {
+        end_text(scan, scan.closing_at, scan.hash_at_closing);
+        begin_text(scan, at + 1);
+      } else {
+        keep_closing_in_text(scan, classes);
+        scan.hash = scan.hash * BASE + classes.of[static_cast<unsigned char>(MARK)];
+        scan.stage = Stage::InText;
+        take_text_byte(scan, classes, byte, at);
+      }
+      break;
+  }
+}
+
+std::size_t next_of(const char* bytes, std::size_t from, std::size_t size, char byte) {
+  const void* found = std::memchr(bytes + from, byte, size - from);
+  return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes)
+                          : size;
+}
+
+// A sought text's key, with its index.
+struct SoughtKey {
+  std::uint64_t key;
+  std::size_t sought;
+};
+
+// The keys of the texts looked for, and a filter of their low bits that
+// passes most held texts over with one test.
+struct SoughtKeys {
+  std::vector<SoughtKey> keys;  // by key
+  std::vector<std::uint64_t> filter = std::vector<std::uint64_t>(1024);
+};
+
+constexpr std::uint64_t FILTER_BITS = 1024 * 64;
+
+SoughtKeys sought_keys(const TextByteClasses& classes, const std::vector<SoughtText>& sought) {
+  SoughtKeys keys;
+  for (std::size_t i = 0; i < sought.size(); ++i) {
+    const std::uint64_t english = text_key(classes, sought[i].english);
+    const std::uint64_t converted = text_key(classes, sought[i].converted);
+    keys.keys.push_back({english, i});
+    if (converted != english) {
+      keys.keys.push_back({converted, i});
     }
   }
-  while (from < size && bytes[from] == '\0') {
-    ++from;
+  std::sort(keys.keys.begin(), keys.keys.end(),
+            [](const SoughtKey& a, const SoughtKey& b) { return a.key < b.key; });
+  for (const SoughtKey& key : keys.keys) {
+    const std::uint64_t bit = key.key % FILTER_BITS;
+    keys.filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
-  return from;
+  return keys;
 }
+
+bool may_be_sought(const SoughtKeys& keys, std::uint64_t key) {
+  const std::uint64_t bit = key % FILTER_BITS;
+  return (keys.filter[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
+void count_place(TextPlaces& places, std::uint64_t offset, std::uint64_t size) {
+  if (places.count == 0 || offset < places.first) {
+    places.first = offset;
+    places.first_size = size;
+  }
+  ++places.count;
+}
+
+// A held text that matched a key but lies partly in an earlier piece: its
+// bytes are read again once the scan is done.
+struct LaterCheck {
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::size_t sought;
+};
 
 }  // namespace
 
-TextKey text_key(std::string_view text) {
-  std::uint64_t hash = 0;
-  for (const char c : text) {
-    hash = hash * BASE + static_cast<unsigned char>(c);
+TextByteClasses text_byte_classes() {
+  TextByteClasses classes;
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    classes.of[byte] = static_cast<unsigned char>(byte);
   }
-  return {key_of(hash, text.size()), text.size()};
+  for (unsigned byte = 0; byte < 256; ++byte) {
+    if (byte >= 0x80) {
+      classes.of[byte] = 0x80;
+    }
+    if (char_table_converts(static_cast<unsigned char>(byte))) {
+      std::string converted(1, static_cast<char>(byte));
+      remap_text(converted);
+      classes.of[byte] = 0x80;
+      classes.of[static_cast<unsigned char>(converted[0])] = 0x80;
+    }
+  }
+  return classes;
 }
 
-void index_text_bytes(TextIndexScan& scan, std::string_view piece) {
+std::uint64_t text_key(const TextByteClasses& classes, std::string_view text) {
+  return key_of(hash_bytes(0, classes, text.data(), text.size()), text.size());
+}
+
+void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::string_view piece) {
+  using Stage = HeldTextScan::Stage;
   const char* bytes = piece.data();
   const std::size_t size = piece.size();
   // The next zero byte and the next 0x0D from i on: only they begin or end a
   // text, and each is looked for once.
-  const auto next = [bytes, size](std::size_t from, char byte) {
-    const void* found = std::memchr(bytes + from, byte, size - from);
-    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - bytes)
-                            : size;
-  };
-  std::size_t next_zero = next(0, '\0');
-  std::size_t next_closing = next(0, CLOSING);
+  std::size_t next_zero = 0;
+  std::size_t next_closing = 0;
+  bool zero_found = false;
+  bool closing_found = false;
   std::size_t i = 0;
   while (i < size) {
-    if (scan.in_zeros) {
-      i = after_zeros(bytes, i, size);
-      if (i == size) {
+    if (!closing_found || next_closing < i) {
+      next_closing = next_of(bytes, i, size, CLOSING);
+      closing_found = true;
+    }
+    if (scan.stage == Stage::Outside) {
+      // A text begins only at 0x30 0x0D.
+      if (next_closing == size) {
         break;
       }
-      count_zeros(scan, scan.scanned + i);
-      scan.in_zeros = false;
-    }
-    if (next_zero < i) {
-      next_zero = next(i, '\0');
-    }
-    if (next_closing < i) {
-      next_closing = next(i, CLOSING);
-    }
-    const std::size_t stop = std::min(next_zero, next_closing);
-    if (stop > i) {
-      // Bytes that neither begin nor end a text: hashed when a text is begun.
-      if (!scan.starts.empty()) {
-        std::uint64_t hash = scan.hash;
-        std::uint64_t before_last = scan.hash_before_last;
-        for (std::size_t k = i; k < stop; ++k) {
-          before_last = hash;
-          hash = hash * BASE + static_cast<unsigned char>(bytes[k]);
-        }
-        scan.hash = hash;
-        scan.hash_before_last = before_last;
+      const char before = next_closing > 0 ? bytes[next_closing - 1] : scan.last_byte;
+      i = next_closing + 1;
+      if (before == MARK) {
+        begin_text(scan, scan.scanned + i);
       }
-      scan.last_byte = bytes[stop - 1];
+      continue;
+    }
+    if (scan.stage == Stage::InText) {
+      if (!zero_found || next_zero < i) {
+        next_zero = next_of(bytes, i, size, '\0');
+        zero_found = true;
+      }
+      // Bytes that neither close nor end the text are hashed in one go.
+      const std::size_t stop = std::min(next_zero, next_closing);
+      scan.hash = hash_bytes(scan.hash, classes, bytes + i, stop - i);
       i = stop;
       if (i == size) {
         break;
       }
     }
-    const std::uint64_t at = scan.scanned + i;
-    if (bytes[i] == '\0') {
-      scan.waiting_for_zeros = scan.texts.size();
-      if (!scan.starts.empty()) {
-        end_texts(scan, at);
-        scan.starts.clear();
-      }
-      scan.in_zeros = true;
-      scan.zeros_from = at;
-      scan.last_byte = '\0';
-    } else {
-      if (!scan.starts.empty()) {
-        scan.hash_before_last = scan.hash;
-        scan.hash = scan.hash * BASE + static_cast<unsigned char>(CLOSING);
-      }
-      if (scan.last_byte == MARK && scan.starts.size() < MOST_STARTS) {
-        if (scan.starts.empty()) {
-          scan.hash = 0;
-          scan.hash_before_last = 0;
-        }
-        scan.starts.push_back({static_cast<std::uint32_t>(at - 1), scan.hash});
-      }
-      scan.last_byte = CLOSING;
-    }
+    take_text_byte(scan, classes, bytes[i], scan.scanned + i);
     ++i;
+  }
+  if (size > 0) {
+    scan.last_byte = bytes[size - 1];
   }
   scan.scanned += size;
 }
 
-std::vector<HeldText> finish_text_index(TextIndexScan& scan) {
-  if (scan.in_zeros) {
-    count_zeros(scan, scan.scanned);
+void finish_held_texts(HeldTextScan& scan) {
+  using Stage = HeldTextScan::Stage;
+  switch (scan.stage) {
+    case Stage::Outside:
+      break;
+    case Stage::InText:
+      end_at_zero(scan);
+      break;
+    case Stage::AfterClosing:
+    case Stage::AfterClosingMark:
+      end_text(scan, scan.closing_at, scan.hash_at_closing);
+      scan.stage = Stage::Outside;
+      break;
   }
-  std::vector<HeldText> texts = std::move(scan.texts);
-  std::sort(texts.begin(), texts.end(), [](const HeldText& a, const HeldText& b) {
-    return std::tie(a.key, a.offset) < std::tie(b.key, b.offset);
-  });
-  scan = TextIndexScan();
-  return texts;
 }
 
-std::vector<HeldText> index_entry_texts(const SlotOriginals& originals, FileHandle part_file,
-                                        std::uint32_t part, std::uint64_t start,
-                                        std::uint64_t end) {
-  // Offsets are kept in 32 bits, as a string id writes them.
-  const std::uint64_t size =
-      end > start ? std::min<std::uint64_t>(end - start, std::numeric_limits<std::uint32_t>::max())
-                  : 0;
-  TextIndexScan scan;
-  // Left uninitialized: each piece is read before it is scanned.
+bool holds_sought_text(std::string_view held, const SoughtText& sought) {
+  if (held == sought.english || held == sought.converted) {
+    return true;
+  }
+  if (held.size() != sought.english.size() || sought.converted.size() != sought.english.size()) {
+    return false;
+  }
+  for (std::size_t i = 0; i < held.size(); ++i) {
+    if (!holds_english_byte(static_cast<unsigned char>(held[i]),
+                            static_cast<unsigned char>(sought.english[i]),
+                            static_cast<unsigned char>(sought.converted[i]))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle part_file,
+                                           std::uint32_t part, std::uint64_t start,
+                                           std::uint64_t end, const std::vector<SoughtText>& sought,
+                                           const std::vector<std::uint64_t>& taken) {
+  std::vector<TextPlaces> places(sought.size());
+  if (sought.empty() || end <= start) {
+    return places;
+  }
+  const TextByteClasses classes = text_byte_classes();
+  const SoughtKeys keys = sought_keys(classes, sought);
+  const std::uint64_t size = end - start;
   const auto piece_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, PIECE_SIZE));
+  // Left uninitialized: each piece is read before it is scanned.
   const std::unique_ptr<char[]> piece(new char[piece_size]);
-  for (std::uint64_t at = 0; at < size;) {
-    const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size - at, piece_size));
-    const std::size_t read =
-        read_originals(originals, part_file, part, start + at, piece.get(), wanted);
-    if (read == 0) {
+  HeldTextScan scan;
+  std::vector<LaterCheck> later;
+  std::uint64_t piece_at = 0;
+  std::size_t piece_filled = 0;
+  const auto check_ended = [&]() {
+    for (const HeldText& held : scan.ended) {
+      if (!may_be_sought(keys, held.key) ||
+          std::binary_search(taken.begin(), taken.end(), held.offset)) {
+        continue;
+      }
+      const auto found =
+          std::equal_range(keys.keys.begin(), keys.keys.end(), SoughtKey{held.key, 0},
+                           [](const SoughtKey& a, const SoughtKey& b) { return a.key < b.key; });
+      const std::uint64_t text_at = held.offset + 2;
+      const bool in_piece = text_at >= piece_at && text_at + held.size <= piece_at + piece_filled;
+      for (auto key = found.first; key != found.second; ++key) {
+        if (!in_piece) {
+          later.push_back({held.offset, held.size, key->sought});
+        } else if (holds_sought_text(
+                       {piece.get() + (text_at - piece_at), static_cast<std::size_t>(held.size)},
+                       sought[key->sought])) {
+          count_place(places[key->sought], held.offset, held.size);
+        }
+      }
+    }
+    scan.ended.clear();
+  };
+  for (piece_at = 0; piece_at < size; piece_at += piece_filled) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::uint64_t>(size - piece_at, piece_size));
+    piece_filled =
+        read_originals(originals, part_file, part, start + piece_at, piece.get(), wanted);
+    if (piece_filled == 0) {
       break;
     }
-    index_text_bytes(scan, {piece.get(), read});
-    at += read;
+    scan_held_texts(scan, classes, {piece.get(), piece_filled});
+    check_ended();
   }
-  return finish_text_index(scan);
+  finish_held_texts(scan);
+  piece_filled = 0;  // the last texts are read again, as those across pieces
+  check_ended();
+  for (const LaterCheck& check : later) {
+    std::string held(static_cast<std::size_t>(check.size), '\0');
+    if (read_originals(originals, part_file, part, start + check.offset + 2, held.data(),
+                       held.size()) == held.size() &&
+        holds_sought_text(held, sought[check.sought])) {
+      count_place(places[check.sought], check.offset, check.size);
+    }
+  }
+  return places;
 }
 
-std::vector<TextPlace> find_text(const std::vector<HeldText>& index, const TextKey (&forms)[2],
-                                 std::uint32_t slot_length) {
-  std::vector<TextPlace> places;
-  for (std::size_t form = 0; form < 2; ++form) {
-    if (form == 1 && forms[1].key == forms[0].key) {
+std::uint64_t zeros_from(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+                         std::uint64_t start, std::uint64_t end, std::uint64_t offset,
+                         std::uint64_t limit) {
+  char piece[0x10000];
+  std::uint64_t zeros = 0;
+  while (zeros < limit && start + offset + zeros < end) {
+    const auto wanted = static_cast<std::size_t>(
+        std::min<std::uint64_t>({limit - zeros, end - (start + offset + zeros), sizeof piece}));
+    const std::size_t read =
+        read_originals(originals, part_file, part, start + offset + zeros, piece, wanted);
+    const char* nonzero = std::find_if(piece, piece + read, [](char c) { return c != '\0'; });
+    zeros += static_cast<std::uint64_t>(nonzero - piece);
+    if (read < wanted || nonzero != piece + read) {
       break;
     }
-    const std::uint64_t framed = forms[form].size + SLOT_FRAME_SIZE;
-    const auto found =
-        std::equal_range(index.begin(), index.end(), HeldText{forms[form].key, 0, 0},
-                         [](const HeldText& a, const HeldText& b) { return a.key < b.key; });
-    for (auto text = found.first; text != found.second; ++text) {
-      const std::uint64_t covered = framed + text->zeros;
-      const std::uint64_t length =
-          framed <= slot_length && slot_length <= covered ? slot_length : covered;
-      places.push_back({text->offset, static_cast<std::uint32_t>(std::min<std::uint64_t>(
-                                          length, std::numeric_limits<std::uint32_t>::max()))});
-    }
   }
-  std::sort(places.begin(), places.end(),
-            [](const TextPlace& a, const TextPlace& b) { return a.offset < b.offset; });
-  return places;
+  return zeros;
 }

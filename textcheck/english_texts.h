@@ -1,63 +1,85 @@
-// The texts of the game that one entry's data holds, each where it stands, so
-// that a record's English text is found wherever the game moved it. A text
-// stands as the game holds its texts: 0x30 0x0D, bytes none of which is 0x00,
-// 0x0D, then 0x00. Only a hash of each text is kept, so that the index takes
-// memory by the number of texts, not by their bytes.
+// Where one entry's data holds the English texts of records whose slots
+// missed them, so that a text is found wherever the game moved it.
+//
+// The data is read as a row of held texts. A held text begins at 0x30 0x0D
+// that lies in no held text before it; its bytes hold no zero byte; it ends
+// at the first 0x0D after them that is followed by a zero byte, the data's
+// end or 0x30 0x0D (the next text, behind a text that fills its slot), and
+// else at the last 0x0D before the next zero byte. So a text that stands
+// inside another text is no held text of its own. Only the texts looked for
+// are kept, so that memory follows the records and not the data.
 #ifndef TEXTCHECK_ENGLISH_TEXTS_H_
 #define TEXTCHECK_ENGLISH_TEXTS_H_
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/file_io.h"
 #include "textcheck/slot_originals.h"
 
-// A text by a key made of its hash and its size, and its size.
-struct TextKey {
-  std::uint64_t key;
-  std::uint64_t size;
-};
-
-TextKey text_key(std::string_view text);
-
+// A held text: where its 0x30 lies, counted from the data's start, and its size.
 struct HeldText {
-  std::uint64_t key;     // of the text's hash and size
-  std::uint32_t offset;  // of its 0x30, from the entry's start
-  // The zero bytes after its closing 0x0D, up to the next other byte or the
-  // end of the data.
-  std::uint32_t zeros;
+  std::uint64_t offset;
+  std::uint64_t size;
+  std::uint64_t key;  // of its bytes, each as text_byte_class gives it, and its size
 };
 
-// Finds the texts in an entry's data, given in pieces of any size.
-struct TextIndexScan {
-  std::vector<HeldText> texts;
-  // Where each text begun in the bytes since the last zero byte begins, and
-  // the hash of those bytes up to it.
-  struct Start {
-    std::uint32_t offset;
-    std::uint64_t hash_before;
-  };
-  std::vector<Start> starts;
+// How far the data has been read into held texts.
+struct HeldTextScan {
+  enum class Stage : unsigned char { Outside, InText, AfterClosing, AfterClosingMark };
+  Stage stage = Stage::Outside;
   std::uint64_t scanned = 0;
-  std::uint64_t hash = 0;              // of the bytes since the first start
-  std::uint64_t hash_before_last = 0;  // of the same bytes but the last
   char last_byte = 0;
-  std::uint64_t zeros_from = 0;       // where the zero bytes after the last texts begin
-  std::size_t waiting_for_zeros = 0;  // the first text whose zeros are still being counted
-  bool in_zeros = false;
+  std::uint64_t text_begin = 0;  // of the text's first byte
+  std::uint64_t hash = 0;        // of the text's bytes read so far
+  // The 0x0D read last, that may close the text, and the hash before it.
+  std::uint64_t closing_at = 0;
+  std::uint64_t hash_at_closing = 0;
+  // An earlier 0x0D that closes the text when a zero byte comes first.
+  bool has_last_closing = false;
+  std::uint64_t last_closing_at = 0;
+  std::uint64_t hash_at_last_closing = 0;
+  // The held texts ended in the bytes given since the caller last cleared it.
+  std::vector<HeldText> ended;
 };
 
-void index_text_bytes(TextIndexScan& scan, std::string_view piece);
+// Bytes that a text looked for may hold in other forms (those above 0x7F and
+// those the character table converts or converts to) hash alike: a hash that
+// matches is a hint only, checked byte by byte.
+struct TextByteClasses {
+  unsigned char of[256];
+};
+TextByteClasses text_byte_classes();
 
-// The texts found, by key and then by offset.
-std::vector<HeldText> finish_text_index(TextIndexScan& scan);
+// Takes the data's next bytes; the texts they end go to scan.ended.
+void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::string_view piece);
+// Ends the last text at the data's end.
+void finish_held_texts(HeldTextScan& scan);
 
-// The index of the bytes from start up to end of the part, as they were
-// before textpatch first wrote there, read in pieces. Offsets count from start.
-std::vector<HeldText> index_entry_texts(const SlotOriginals& originals, FileHandle part_file,
-                                        std::uint32_t part, std::uint64_t start, std::uint64_t end);
+// The key of a text's bytes as a held text of those bytes gets.
+std::uint64_t text_key(const TextByteClasses& classes, std::string_view text);
+
+// A record's English text, decoded as the slot receives it: as written and as
+// the character table converts it.
+struct SoughtText {
+  std::string english;
+  std::string converted;
+};
+
+// Whether the held bytes are the English text, byte by byte as
+// holds_english_byte says, or as the table converts it.
+bool holds_sought_text(std::string_view held, const SoughtText& sought);
+
+// Where the data holds a text looked for: how many held texts are that text,
+// and the first of them (when there is one).
+struct TextPlaces {
+  std::uint64_t count = 0;
+  std::uint64_t first = 0;  // offset of its 0x30
+  std::uint64_t first_size = 0;
+};
 
 // A place of a text, as a string id names a slot.
 struct TextPlace {
@@ -65,10 +87,18 @@ struct TextPlace {
   std::uint32_t length;
 };
 
-// Where the index holds a text of either key, by offset. The length covers
-// the text and its zero bytes: slot_length when the text fits in it with
-// only zero bytes after it, else up to the next byte that is not zero.
-std::vector<TextPlace> find_text(const std::vector<HeldText>& index, const TextKey (&forms)[2],
-                                 std::uint32_t slot_length);
+// Looks for each text of sought in the bytes from start up to end of the
+// part, as they were before textpatch first wrote there, read in pieces;
+// offsets count from start and a held text at an offset of taken (sorted) is
+// passed over: another record's slot holds it.
+std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle part_file,
+                                           std::uint32_t part, std::uint64_t start,
+                                           std::uint64_t end, const std::vector<SoughtText>& sought,
+                                           const std::vector<std::uint64_t>& taken);
+
+// How many zero bytes the data holds from offset on, up to limit of them.
+std::uint64_t zeros_from(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+                         std::uint64_t start, std::uint64_t end, std::uint64_t offset,
+                         std::uint64_t limit);
 
 #endif  // TEXTCHECK_ENGLISH_TEXTS_H_

@@ -5,24 +5,51 @@
 const char USAGE_LINE[] =
     "Usage: textcheck [--verify] [--list] [--renumber FOLDER] [--help] [--version]\n";
 
+namespace {
+
+struct Switch {
+  const char* name;
+  bool Options::*set;
+};
+
+constexpr Switch SWITCHES[] = {{"--verify", &Options::verify},
+                               {"--list", &Options::list},
+                               {"--help", &Options::help},
+                               {"--version", &Options::version}};
+
+constexpr char RENUMBER[] = "--renumber";
+
+const Switch* find_switch(const char* argument) {
+  for (const Switch& candidate : SWITCHES) {
+    if (std::strcmp(argument, candidate.name) == 0) {
+      return &candidate;
+    }
+  }
+  return nullptr;
+}
+
+bool is_option(const char* argument) {
+  return find_switch(argument) != nullptr || std::strcmp(argument, RENUMBER) == 0;
+}
+
+}  // namespace
+
 Options parse_options(int argc, char** argv) {
   Options options = {false, false, false, false, "", "", false};
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (std::strcmp(argument, "--verify") == 0) {
-      options.verify = true;
-    } else if (std::strcmp(argument, "--list") == 0) {
-      options.list = true;
-    } else if (std::strcmp(argument, "--help") == 0) {
-      options.help = true;
-    } else if (std::strcmp(argument, "--version") == 0) {
-      options.version = true;
-    } else if (std::strcmp(argument, "--renumber") == 0) {
-      if (i + 1 < argc && argv[i + 1][0] != '\0') {
-        options.renumber_folder = argv[++i];
+    if (const Switch* found = find_switch(argument)) {
+      options.*(found->set) = true;
+    } else if (std::strcmp(argument, RENUMBER) == 0) {
+      // An option where the folder belongs means the folder was left out;
+      // the option is then read as itself.
+      const char* folder = i + 1 < argc ? argv[i + 1] : "";
+      if (folder[0] != '\0' && !is_option(folder)) {
+        options.renumber_folder = folder;
+        ++i;
       } else {
         options.renumber_folder_missing = true;
-        ++i;
+        i += folder[0] == '\0' ? 1 : 0;
       }
     } else if (options.bad_argument.empty()) {
       options.bad_argument = argument;

@@ -12,7 +12,8 @@ struct Options {
   std::string bad_argument;  // not empty when an argument is not understood
   // --renumber: the folder whose r takes the renumbered copies; empty without it.
   std::string renumber_folder;
-  bool renumber_folder_missing;  // --renumber is the last argument
+  // --renumber is the last argument, or an option follows it.
+  bool renumber_folder_missing;
 };
 
 Options parse_options(int argc, char** argv);

@@ -39,4 +39,16 @@ TEST(ParseOptions, TakesTheFolderAfterRenumber) {
   }
 }
 
+TEST(ParseOptions, TakesNoOptionForTheFolderAfterRenumber) {
+  for (const char* option : {"--verify", "--list", "--help", "--version", "--renumber"}) {
+    const Options options = parse({"--renumber", option});
+    EXPECT_TRUE(options.renumber_folder_missing) << option;
+    EXPECT_EQ(options.renumber_folder, "") << option;
+  }
+  // Options match letter for letter: any other word names a folder.
+  for (const char* folder : {"-new", "--VERIFY"}) {
+    EXPECT_EQ(parse({"--renumber", folder}).renumber_folder, folder);
+  }
+}
+
 }  // namespace

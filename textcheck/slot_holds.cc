@@ -38,10 +38,10 @@ void append_shown(std::string& out, char c) {
 
 // The first byte of run, which lies at byte at of the slot's text and its
 // closing 0x0D, that differs from expected followed by that 0x0D; with
-// wildcards, a byte of expected that the table converts matches any byte.
-// NO_TEXT_DIFFERENCE when none differs.
-std::uint64_t first_mismatch(const std::string& expected, bool wildcards, std::uint64_t at,
-                             std::string_view run) {
+// converted, the English text as the table converts it, of the same size, a
+// byte matches as holds_english_byte says. NO_TEXT_DIFFERENCE when none differs.
+std::uint64_t first_mismatch(const std::string& expected, const std::string* converted,
+                             std::uint64_t at, std::string_view run) {
   const std::uint64_t size = expected.size();
   std::size_t i = 0;
   if (at < size) {
@@ -55,9 +55,20 @@ std::uint64_t first_mismatch(const std::string& expected, bool wildcards, std::u
     if (k > size) {
       return k;
     }
-    const char want = k < size ? expected[static_cast<std::size_t>(k)] : CLOSING;
-    if (run[i] != want &&
-        !(wildcards && k < size && char_table_converts(static_cast<unsigned char>(want)))) {
+    if (k == size) {
+      if (run[i] != CLOSING) {
+        return k;
+      }
+      continue;
+    }
+    const auto want = static_cast<unsigned char>(expected[static_cast<std::size_t>(k)]);
+    const auto held = static_cast<unsigned char>(run[i]);
+    const bool matches =
+        converted != nullptr
+            ? holds_english_byte(
+                  held, want, static_cast<unsigned char>((*converted)[static_cast<std::size_t>(k)]))
+            : held == want;
+    if (!matches) {
       return k;
     }
   }
@@ -68,16 +79,18 @@ std::uint64_t first_mismatch(const std::string& expected, bool wildcards, std::u
 void compare_text_run(SlotScan& scan, const SlotTexts& texts, std::uint64_t at,
                       std::string_view run) {
   if (texts.with_english && scan.english_alike) {
-    scan.english_difference = first_mismatch(texts.english, true, at, run);
+    const bool alike_sizes = texts.converted_english.size() == texts.english.size();
+    scan.english_difference =
+        first_mismatch(texts.english, alike_sizes ? &texts.converted_english : nullptr, at, run);
     scan.english_alike = scan.english_difference == NO_TEXT_DIFFERENCE;
   }
   if (texts.with_english && scan.converted_alike) {
     scan.converted_alike =
-        first_mismatch(texts.converted_english, false, at, run) == NO_TEXT_DIFFERENCE;
+        first_mismatch(texts.converted_english, nullptr, at, run) == NO_TEXT_DIFFERENCE;
   }
   if (scan.translation_alike) {
     scan.translation_alike =
-        first_mismatch(texts.translation, false, at, run) == NO_TEXT_DIFFERENCE;
+        first_mismatch(texts.translation, nullptr, at, run) == NO_TEXT_DIFFERENCE;
   }
 }
 

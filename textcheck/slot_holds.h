@@ -12,6 +12,15 @@
 #include <string>
 #include <string_view>
 
+// Whether a byte the game holds stands for a byte of the English text: the
+// byte as written; or, where the table converts it, the byte as converted or
+// any byte above 0x7F, as the game may hold such a letter under another code
+// than the table gives it now. A plain ASCII byte never stands for a letter
+// the table converts.
+inline bool holds_english_byte(unsigned char held, unsigned char written, unsigned char converted) {
+  return held == written || (converted != written && (held == converted || held >= 0x80));
+}
+
 enum class SlotHolds { English, Translation, Other, NoText };
 
 // The word of the --list column "holds".
@@ -67,10 +76,8 @@ struct SlotFinding {
   std::uint64_t difference;
 };
 
-// Whose text the bytes scanned hold. The English text matches as the table
-// converts it, or as written where, at each byte that the table converts,
-// any byte of the slot matches: the game may hold such a letter under
-// another code than the table gives it now.
+// Whose text the bytes scanned hold: the English text where each byte of the
+// slot holds its byte as holds_english_byte says, or as the table converts it.
 SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts);
 
 // The same for a slot whose bytes are all at hand.

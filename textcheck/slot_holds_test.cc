@@ -37,7 +37,7 @@ TEST(WhatSlotHolds, ComparesTheEnglishTextAsWrittenAndConverted) {
   EXPECT_EQ(what_slot_holds(std::string(16, 'x'), "Open", false, "Otworz"), SlotHolds::NoText);
 }
 
-TEST(WhatSlotHolds, TakesAnyByteWhereTheEnglishTextHoldsALetterTheTableConverts) {
+TEST(WhatSlotHolds, TakesAnyCodeAbove7FWhereTheEnglishTextHoldsALetterTheTableConverts) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "\xB9\xEA\n\xA5\xCA\n");
   ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened);
@@ -51,6 +51,7 @@ TEST(WhatSlotHolds, TakesAnyByteWhereTheEnglishTextHoldsALetterTheTableConverts)
        SlotHolds::English},
       {"as the table converts it", "Za\xB9\xEA", "Za\xA5\xCA", SlotHolds::English},
       {"a letter the table does not convert", "Zb\xF3\xB3", "Za\xA5\xCA", SlotHolds::Other},
+      {"a plain ASCII letter where the table converts", "Za\xF3h", "Za\xA5\xCA", SlotHolds::Other},
       {"one byte more", "Za\xF3\xB3!", "Za\xA5\xCA", SlotHolds::Other},
   };
   for (const auto& c : cases) {

@@ -3,18 +3,59 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/archive_directory.h"
+#include "platform/durable_file.h"
 #include "platform/file_layer.h"
 
-void open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
+namespace {
+
+// Reads part file bytes to settle a torn end, each part file opened for
+// reading as long as the read takes.
+bool read_part_for_settling(void*, std::uint32_t part, std::uint64_t position,
+                            unsigned char* buffer, std::size_t size) {
+  const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::Read);
+  if (part_file == INVALID_FILE_HANDLE) {
+    return false;
+  }
+  const bool read =
+      read_file_at(part_file, position, buffer, size) == static_cast<std::int64_t>(size);
+  close_file(part_file);
+  return read;
+}
+
+// Whether the region's bytes now are textpatch's, judged as the run and the
+// undo judge them: the whole region at once.
+bool region_is_textpatchs(const SlotOriginals& originals, FileHandle part_file,
+                          const JournalRecord& record, std::vector<unsigned char>& now) {
+  const std::uint32_t length = record.header.length;
+  now.resize(length);
+  return read_file_at(part_file, record.header.position, now.data(), length) ==
+             static_cast<std::int64_t>(length) &&
+         textpatch_owns(originals.contents, record, now.data());
+}
+
+}  // namespace
+
+OriginalsJournal open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
+  if (!name_exists(journal_path)) {
+    return OriginalsJournal::None;
+  }
   originals.journal = open_file_for_reading(journal_path);
-  if (originals.journal == INVALID_FILE_HANDLE) {
-    return;
-  }
-  if (!is_regular_file(originals.journal)) {
+  if (originals.journal == INVALID_FILE_HANDLE || !is_regular_file(originals.journal)) {
     close_slot_originals(originals);
-    return;
+    return OriginalsJournal::CantOpen;
   }
-  originals.contents = read_journal(system_files(), originals.journal, false);
+  originals.contents = read_settled_journal(system_files(), originals.journal, false,
+                                            read_part_for_settling, nullptr);
+  if (originals.contents.state == JournalState::Damaged) {
+    const JournalContents damaged = originals.contents;
+    close_slot_originals(originals);
+    originals.contents = damaged;
+    originals.contents.regions.clear();
+    return OriginalsJournal::Damaged;
+  }
+  originals.owners.assign(originals.contents.regions.size(), RegionOwner::Unknown);
+  return OriginalsJournal::Read;
 }
 
 void close_slot_originals(SlotOriginals& originals) {
@@ -22,9 +63,10 @@ void close_slot_originals(SlotOriginals& originals) {
     close_file(originals.journal);
     originals.journal = INVALID_FILE_HANDLE;
   }
+  originals.contents.state = JournalState::Missing;
 }
 
-std::size_t read_originals(const SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+std::size_t read_originals(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
                            std::uint64_t position, char* out, std::size_t size) {
   const std::int64_t read = read_file_at(part_file, position, out, size);
   const std::size_t count = read < 0 ? 0 : static_cast<std::size_t>(read);
@@ -36,9 +78,19 @@ std::size_t read_originals(const SlotOriginals& originals, FileHandle part_file,
   const RegionRange meeting = regions_meeting(regions.data(), regions.size(),
                                               region_key(part, position), region_key(part, end));
   JournalRecord record;
+  std::vector<unsigned char> now;
   for (std::size_t i = meeting.first; i < meeting.last; ++i) {
-    if (!read_record_at(system_files(), originals.journal, regions[i], record)) {
+    if (originals.owners[i] == RegionOwner::SomethingElse ||
+        !read_record_at(system_files(), originals.journal, regions[i], record)) {
       continue;
+    }
+    if (originals.owners[i] == RegionOwner::Unknown) {
+      originals.owners[i] = region_is_textpatchs(originals, part_file, record, now)
+                                ? RegionOwner::Textpatch
+                                : RegionOwner::SomethingElse;
+      if (originals.owners[i] == RegionOwner::SomethingElse) {
+        continue;
+      }
     }
     const std::uint64_t start = region_position(regions[i].key);
     const std::uint64_t from = std::max(start, position);
@@ -51,15 +103,15 @@ std::size_t read_originals(const SlotOriginals& originals, FileHandle part_file,
   return count;
 }
 
-std::string slot_originals(const SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+std::string slot_originals(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
                            std::uint64_t position, std::uint32_t length) {
   std::string bytes(length, '\0');
   bytes.resize(read_originals(originals, part_file, part, position, bytes.data(), bytes.size()));
   return bytes;
 }
 
-SlotFinding scan_slot_originals(const SlotOriginals& originals, FileHandle part_file,
-                                std::uint32_t part, std::uint64_t position, std::uint32_t length,
+SlotFinding scan_slot_originals(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
+                                std::uint64_t position, std::uint32_t length,
                                 const SlotTexts& texts, char* buffer, std::size_t room) {
   SlotScan scan;
   for (std::uint64_t at = 0; at < length && !slot_scan_settled(scan);) {

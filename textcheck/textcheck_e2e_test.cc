@@ -492,6 +492,12 @@ std::string english_record(const std::string& english, const std::string& transl
          "\n[>>>]\n";
 }
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
 std::vector<CheckCase> slot_cases() {
   const std::string none_held = "; English text in 0 slots, translation in 0, another text in 0\n";
   return {
@@ -515,7 +521,7 @@ std::vector<CheckCase> slot_cases() {
                      english_record("Hello", "c", "10 18") + english_record("Hello", "d", "10 5") +
                      english_record("Bye", "e", "60 8")}},
        "R0: warning: none of the 5 slots holds its English text: is this base file for another "
-       "version of the game?; textcheck --renumber finds the numbers of 5 of its 5 records\n"
+       "version of the game?; textcheck --renumber finds the numbers of 1 of its 5 records\n"
        "R0:7: warning: slot 0000000E 00000010 overlaps slot 00000011 00000010 of R0:3 in "
        "bigfile.000; this one is written later and wins\n"
        "R0:11: warning: slot 00000010 00000018 overlaps slot 00000011 00000010 of R0:3 and 1 more "
@@ -591,6 +597,78 @@ TEST(TextcheckRun, TakesWhatSlotsHeldBeforeTextpatchFromItsJournal) {
   EXPECT_TRUE(snapshot(archive.folder().path()) == before) << "nothing written, no lock file";
 }
 
+TEST(TextcheckRun, ReadsTheOriginalsOfAGameUpdatedOverAJournalAsTheRunDoes) {
+  Archive archive;
+  put_texts_of_the_game(archive);
+  const std::string base_file =
+      english_record("Hello", "Hallo", "10 10") + english_record("Bye", "Tschuess", "20 10");
+  archive.add_base_files({{BASE_0, base_file}});
+  const std::string folder = archive.folder().path();
+  ASSERT_EQ(run_program(TEXTPATCH, {}, folder).exit_code, 0);
+  // The update puts a new text in front; the others move on, over the
+  // regions that the journal keeps.
+  archive.put_original("bigfile.000", 2048 + 0x10,
+                       slot("New text!", 0x10) + slot("Hello", 0x10) + slot("Bye", 0x10));
+  const std::string moved =
+      "R0: warning: none of the 2 slots holds its English text: is this base file for another "
+      "version of the game?; textcheck --renumber finds the numbers of 2 of its 2 records\n";
+  const std::string summary =
+      "Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 1 warning; English "
+      "text in 0 slots, translation in 0, another text in 2\n";
+  EXPECT_EQ(run_program(TEXTCHECK, {}, folder).output, console_text(with_paths(moved + summary)));
+  TestFolder copies;
+  EXPECT_EQ(run_program(TEXTCHECK, {"--renumber", copies.path()}, folder).output,
+            console_text(with_paths(
+                moved + "R0: 2 records renumbered, 0 not found, 0 found in several places\n" +
+                summary)));
+  EXPECT_EQ(read_file_bytes(copies.file("r/00000000.bse")),
+            replaced(replaced(base_file, "20 10", "30 10"), "10 10", "20 10"));
+}
+
+TEST(TextcheckRun, AJournalThatStopsTheRunIsAnErrorAndNothingIsReadFromIt) {
+  const struct {
+    const char* what;
+    bool folder;  // a folder where the journal should be, else a flipped byte
+    std::string error;
+  } cases[] = {
+      {"a byte flipped", false,
+       "textpatch.undo: error: damaged at byte 48 (1 slots have no originals there): textpatch "
+       "writes nothing, textpatch --undo --salvage gives back what it can; textcheck compares no "
+       "slot with the game's texts\n"},
+      {"a folder of the journal's name", true,
+       "textpatch.undo: error: can't be opened: textpatch writes nothing while it is so; "
+       "textcheck compares no slot with the game's texts\n"},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    put_texts_of_the_game(archive);
+    archive.add_base_files({{BASE_0, english_record("Hello", "Hallo", "10 10") +
+                                         english_record("Bye", "Tschuess", "20 10")}});
+    const std::string folder = archive.folder().path();
+    ASSERT_EQ(run_program(TEXTPATCH, {}, folder).exit_code, 0);
+    const std::string journal = archive.folder().file("textpatch.undo");
+    if (c.folder) {
+      std::filesystem::remove(journal);
+      std::filesystem::create_directory(journal);
+    } else {
+      std::string bytes = read_file_bytes(journal);
+      bytes[48] = static_cast<char>(bytes[48] ^ 0x01);
+      write_file_bytes(journal, bytes);
+    }
+    archive.add_base_files({{BASE_0, english_record("Hello", "Servus", "10 10") +
+                                         english_record("Bye", "Ciao", "20 10")}});
+    const ProgramResult check = run_program(TEXTCHECK, {}, folder);
+    EXPECT_EQ(check.output,
+              console_text(c.error +
+                           "Checked 1 base file: 2 complete records, 2 slots to write; 1 error, 0 "
+                           "warnings; English text in 0 slots, translation in 0, another text in "
+                           "0\n"))
+        << c.what;
+    EXPECT_EQ(check.exit_code, 1) << c.what;
+    EXPECT_NE(run_program(TEXTPATCH, {}, folder).exit_code, 0) << c.what << ": the run stops";
+  }
+}
+
 // A slot's numbers in a string id line, as the base files write them.
 std::string string_id(std::uint32_t offset, std::uint32_t length) {
   char numbers[20];
@@ -629,21 +707,23 @@ TEST(TextcheckRun, NamesWhereTheEntryHoldsTheEnglishTextOfEachSlotWarnedOf) {
        hello + english_record("Bye", "a", "22 8") + english_record("Bye", "b", "30 18") +
            english_record("Nowhere", "c", "60 8"),
        "R0:7: warning: slot 00000022 00000008 does not hold a text of the game: its English text "
-       "is at 00000020 00000008\n"
+       "is at 00000020 00000008, the only place found for 1 more slot of this file\n"
        "R0:11: warning: slot 00000030 00000018 holds \"Line one{0A}Line...\", not its English "
-       "text \"Bye\" (they differ at character 1): its English text is at 00000020 00000010\n"
+       "text \"Bye\" (they differ at character 1): its English text is at 00000020 00000006 "
+       "(zero bytes follow up to length 00000010), the only place found for 1 more slot of this "
+       "file\n"
        "R0:15: warning: slot 00000060 00000008 does not hold a text of the game: are its numbers "
        "right?\n"
        "Checked 1 base file: 4 complete records, 4 slots to write; 0 errors, 3 warnings; English "
        "text in 1 slot, translation in 0, another text in 1\n"},
-      {"a text that stands twice, and a slot that cuts its text short",
+      {"a text that stands twice, once in a slot that holds it; a slot that cuts its text short",
        {{0x100, "Hello", 0x10}},
        hello + english_record("Hello", "a", "50 10") +
            english_record("Line one{0A}Line two", "b", "30 10"),
        "R0:7: warning: slot 00000050 00000010 does not hold a text of the game: its English text "
-       "is at 00000010 00000010 and 1 more place\n"
+       "is at 00000100 00000010\n"
        "R0:11: warning: slot 00000030 00000010 does not hold a text of the game: its English text "
-       "is at 00000030 00000018\n"
+       "is at 00000030 00000014 (zero bytes follow up to length 00000018)\n"
        "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 2 warnings; English "
        "text in 1 slot, translation in 0, another text in 0\n"},
       {"a text in the data of the next entry by position is not the entry's",
@@ -703,13 +783,18 @@ TEST(TextcheckRun, NamesWhereTheEntryHoldsTheEnglishTextOfEachSlotWarnedOf) {
 TEST(TextcheckRun, FindsEnglishTextsWhereTheGameHeldThemBeforeTextpatch) {
   Archive archive;
   put_texts_of_the_game(archive);
-  archive.add_base_files({{BASE_0, english_record("Bye", "Tschuess", "20 10") +
+  // The slot at 20 holds "Bye", not its record's English text: textpatch
+  // writes over it, and the journal keeps "Bye" for the record of slot 60.
+  archive.add_base_files({{BASE_0, english_record("Hello", "Hallo", "10 10") +
+                                       english_record("Hullo", "Tschuess", "20 10") +
                                        english_record("Bye", "Ciao", "60 8")}});
   const std::string expected = console_text(with_paths(
-      "R0:7: warning: slot 00000060 00000008 does not hold a text of the game: its English text "
+      "R0:7: warning: slot 00000020 00000010 holds \"Bye\", not its English text \"Hullo\" (they "
+      "differ at character 1)\n"
+      "R0:11: warning: slot 00000060 00000008 does not hold a text of the game: its English text "
       "is at 00000020 00000008\n"
-      "Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 1 warning; English "
-      "text in 1 slot, translation in 0, another text in 0\n"));
+      "Checked 1 base file: 3 complete records, 3 slots to write; 0 errors, 2 warnings; English "
+      "text in 1 slot, translation in 0, another text in 1\n"));
   EXPECT_EQ(run_program(TEXTCHECK, {}, archive.folder().path()).output, expected);
   ASSERT_EQ(run_program(TEXTPATCH, {}, archive.folder().path()).exit_code, 0);
   EXPECT_EQ(run_program(TEXTCHECK, {}, archive.folder().path()).output, expected)
@@ -824,12 +909,6 @@ const char MOVED_GAME_SUMMARY[] =
     "Checked 3 base files: 8 complete records, 8 slots to write; 0 errors, 5 warnings; English "
     "text in 2 slots, translation in 0, another text in 0\n";
 
-std::string replaced(std::string text, const std::string& from, const std::string& to) {
-  const std::size_t at = text.find(from);
-  EXPECT_NE(at, std::string::npos) << from;
-  return at == std::string::npos ? text : text.replace(at, from.size(), to);
-}
-
 TEST(TextcheckRun, RenumberWritesCopiesThatDifferOnlyInTheNumbersFound) {
   MovedGame game;
   const std::string folder = game.archive.folder().path();
@@ -854,6 +933,78 @@ TEST(TextcheckRun, RenumberWritesCopiesThatDifferOnlyInTheNumbersFound) {
             replaced(replaced(base_2, "]00000010 00000008\r\n", "]00000030 00000008\r\n"),
                      "]00000018 00000008\r\n", "]00000038 00000008\r\n"));
   EXPECT_FALSE(file_exists(copies.file("r/00000001.bse"))) << "nothing to change in it";
+}
+
+TEST(TextcheckRun, RenumberOffersOnlyPlacesThatHoldTheEnglishTextWithinItsSlot) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::uint32_t, std::string>> data;  // of entry 0, by offset
+    std::string english;
+    std::string old_numbers;
+    std::string found;        // how the slot's warning ends
+    std::string new_numbers;  // in the copy; none when empty
+  } cases[] = {
+      {"zero fill, then a word of the game's data: the length stops at the text",
+       {{0x100, slot("Open the door", 0x14) + bytes({0, 1, 0, 0})}},
+       "Open the door",
+       "00000060 00000020",
+       "its English text is at 00000100 00000010 (zero bytes follow up to length 00000015)",
+       "00000100 00000010"},
+      {"the record's own length, where zero bytes reach it",
+       {{0x100, slot("Open the door", 0x14) + bytes({0, 1, 0, 0})}},
+       "Open the door",
+       "00000060 00000014",
+       "its English text is at 00000100 00000014",
+       "00000100 00000014"},
+      {"a text that fills its slot, then data",
+       {{0x100, slot("Load game", 0x0C) + bytes({1, 0, 0, 0})}},
+       "Load game",
+       "00000060 00000010",
+       "its English text is at 00000100 0000000C",
+       "00000100 0000000C"},
+      {"a text that fills its slot before the next text, and the same text elsewhere",
+       {{0x100, slot("Yes", 6) + slot("No", 8)}, {0x180, slot("Yes", 8)}},
+       "Yes",
+       "00000060 00000008",
+       "its English text is at 00000100 00000006 and 1 more place",
+       ""},
+      {"a text inside another text is no place",
+       {{0x100, slot("Prize: 100\rcoins", 0x18)}},
+       "coins",
+       "00000060 00000008",
+       "are its numbers right?",
+       ""},
+  };
+  for (const auto& c : cases) {
+    Archive archive;
+    put_texts_of_the_game(archive);
+    for (const auto& data : c.data) {
+      archive.put_original("bigfile.000", 2048 + data.first, data.second);
+    }
+    const std::string base_file = english_record("Hello", "Hallo", "10 10") +
+                                  english_record(c.english, "x", c.old_numbers);
+    archive.add_base_files({{BASE_0, base_file}});
+    TestFolder copies;
+    const ProgramResult result =
+        run_program(TEXTCHECK, {"--renumber", copies.path()}, archive.folder().path());
+    const std::string renumbered =
+        c.new_numbers.empty() ? ""
+                              : "R0: 1 record renumbered, 0 not found, 0 found in several places\n";
+    EXPECT_EQ(result.output,
+              console_text(with_paths(
+                  "R0:7: warning: slot " + c.old_numbers + " does not hold a text of the game: " +
+                  c.found + "\n" + renumbered +
+                  "Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 1 warning; "
+                  "English text in 1 slot, translation in 0, another text in 0\n")))
+        << c.what;
+    if (c.new_numbers.empty()) {
+      EXPECT_FALSE(file_exists(copies.file("r/00000000.bse"))) << c.what;
+    } else {
+      EXPECT_EQ(read_file_bytes(copies.file("r/00000000.bse")),
+                replaced(base_file, c.old_numbers, c.new_numbers))
+          << c.what;
+    }
+  }
 }
 
 TEST(TextcheckRun, RenumberNeverWritesIntoTheGameFolderNorOverAFile) {
@@ -1276,7 +1427,7 @@ TEST(TextcheckRun, VerifyFindsWhatTheRunLeftAndTheOneSlotChangedSince) {
   EXPECT_EQ(unpatched.output,
             console_text(with_paths(
                 "R0:3: warning: slot 00000010 00000008 does not hold a text of the game: its "
-                "English text is at 00000010 00000004 and 1 more place\n"
+                "English text is at 00000010 00000003 (zero bytes follow up to length 00000004)\n"
                 "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
                 "bigfile.000; this one is written later and wins\n"
                 "R0:3: error: slot 00000010 00000008 does not hold the translation: bigfile.000 "
@@ -1293,7 +1444,7 @@ TEST(TextcheckRun, VerifyFindsWhatTheRunLeftAndTheOneSlotChangedSince) {
   ASSERT_EQ(run_program(TEXTPATCH, {}, archive.folder().path()).exit_code, 0);
   const std::string clean = console_text(with_paths(
       "R0:3: warning: slot 00000010 00000008 does not hold a text of the game: its English text "
-      "is at 00000010 00000004 and 1 more place\n"
+      "is at 00000010 00000003 (zero bytes follow up to length 00000004)\n"
       "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
       "bigfile.000; this one is written later and wins\n"
       "Checked 2 base files: 4 complete records, 4 slots to write; 0 errors, 2 warnings; 0 slots "
@@ -1310,13 +1461,17 @@ TEST(TextcheckRun, VerifyFindsWhatTheRunLeftAndTheOneSlotChangedSince) {
   EXPECT_EQ(changed.output,
             console_text(with_paths(
                 "R0:3: warning: slot 00000010 00000008 does not hold a text of the game: its "
-                "English text is at 00000010 00000004 and 1 more place\n"
+                "English text is at 00000010 00000003 (zero bytes follow up to length 00000004)\n"
+                "R2:3: warning: slot 00000010 00000020 does not hold a text of the game: are its "
+                "numbers right?\n"
                 "R0:7: warning: slot 00000014 00000008 overlaps slot 00000010 00000008 of R0:3 in "
                 "bigfile.000; this one is written later and wins\n"
                 "R2:3: error: slot 00000010 00000020 does not hold the translation: bigfile.001 "
                 "differs at byte 82F\n"
-                "Checked 2 base files: 4 complete records, 4 slots to write; 1 error, 2 warnings; "
-                "1 slot differs; English text in 3 slots, translation in 0, another text in 0\n")));
+                "Checked 2 base files: 4 complete records, 4 slots to write; 1 error, 3 warnings; "
+                "1 slot differs; English text in 2 slots, translation in 0, another text in 0\n")))
+      << "a slot changed since textpatch wrote it is judged by what it holds now, as a run "
+         "judges it";
   EXPECT_EQ(changed.exit_code, 1);
 }
 
