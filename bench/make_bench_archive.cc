@@ -3,7 +3,7 @@
 // several sparse part files, and plan.bin, the slot writes that a run makes,
 // for the floor program.
 //
-//   make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT] [SLOTS]
+//   make_bench_archive FOLDER [RECORDS_PER_FILE] [LAYOUT] [SLOTS] [ENTRY_KIB]
 //
 // LAYOUT lf (the default): LF line ends, every marker alone on its line, the
 // translation of 8 to 47 characters on the lines after it. LAYOUT crlf: CR LF
@@ -15,7 +15,11 @@
 // the game holds its texts, 0x30 0x0D, the text, 0x0D, zero fill; the English
 // texts carry their record's number and 10 to 59 random characters. SLOTS
 // moved: the same game, but every text stands MOVED_BY bytes further into its
-// entry than the base files' numbers say.
+// entry than the base files' numbers say. SLOTS script and script-moved: as
+// texts and moved, but the rest of each entry's data holds little-endian words
+// below 0x300, as a game's scripts hold numbers beside their texts: zero bytes
+// everywhere, and a word right behind each slot. ENTRY_KIB: the data of each
+// entry, 64 KiB unless given (a multiple of 2).
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -34,7 +38,6 @@ namespace {
 
 constexpr std::uint32_t ENTRY_COUNT = 0x2F57;
 constexpr std::uint32_t FIRST_DATA_SECTOR = 128;  // after the directory
-constexpr std::uint32_t SECTORS_PER_ENTRY = 32;   // 64 KiB of data each
 constexpr std::uint32_t MOVED_BY = 0x20;
 
 std::uint32_t random_state = 12345;
@@ -127,12 +130,22 @@ int main(int argc, char** argv) {
   }
   const bool crlf = layout == "crlf";
   const std::string slots_hold = argc > 4 ? argv[4] : "empty";
-  if (slots_hold != "empty" && slots_hold != "texts" && slots_hold != "moved") {
-    std::fprintf(stderr, "make_bench_archive: SLOTS is empty, texts or moved\n");
+  if (slots_hold != "empty" && slots_hold != "texts" && slots_hold != "moved" &&
+      slots_hold != "script" && slots_hold != "script-moved") {
+    std::fprintf(stderr,
+                 "make_bench_archive: SLOTS is empty, texts, moved, script or script-moved\n");
     return 2;
   }
   const bool with_texts = slots_hold != "empty";
-  const std::uint32_t moved_by = slots_hold == "moved" ? MOVED_BY : 0;
+  const bool script = slots_hold.rfind("script", 0) == 0;
+  const std::uint32_t moved_by =
+      slots_hold == "moved" || slots_hold == "script-moved" ? MOVED_BY : 0;
+  const std::uint32_t sectors_per_entry =
+      argc > 5 ? static_cast<std::uint32_t>(std::atoi(argv[5])) / 2 : 32;
+  if (sectors_per_entry == 0) {
+    std::fprintf(stderr, "make_bench_archive: ENTRY_KIB is a multiple of 2\n");
+    return 2;
+  }
   fs::create_directories(folder / "r");
 
   std::vector<std::uint32_t> first_sectors(ENTRY_COUNT, 0);
@@ -141,7 +154,7 @@ int main(int argc, char** argv) {
     const std::uint32_t index =
         static_cast<std::uint32_t>(std::strtoul(name->text + 2, nullptr, 16));
     first_sectors[index] = next_sector;
-    next_sector += SECTORS_PER_ENTRY;
+    next_sector += sectors_per_entry;
   }
 
   std::string directory;
@@ -180,6 +193,11 @@ int main(int argc, char** argv) {
     std::string slots;
     std::uint32_t offset = 0;
     std::string entry_data;  // from the entry's start up to its last text
+    if (script) {
+      while (entry_data.size() < std::uint64_t{sectors_per_entry} * SECTOR_SIZE) {
+        put_word(entry_data, next_random() % 0x300);
+      }
+    }
     for (int record = 0; record < records_per_file; ++record) {
       const Text text = crlf ? random_line_text() : random_text();
       const std::string english =
@@ -201,9 +219,12 @@ int main(int argc, char** argv) {
                      string_id + "\n[>>>]\n";
       }
       if (with_texts) {
-        entry_data.resize(offset + moved_by, '\0');
-        entry_data += head + english + "\x0D";
-        entry_data.resize(offset + moved_by + slot_length, '\0');
+        std::string held = head + english + "\x0D";
+        held.resize(slot_length, '\0');
+        if (entry_data.size() < offset + moved_by + slot_length) {
+          entry_data.resize(offset + moved_by + slot_length, '\0');
+        }
+        entry_data.replace(offset + moved_by, slot_length, held);
       }
       std::string slot = head + text.decoded + "\x0D";
       slot.resize(slot_length, '\0');

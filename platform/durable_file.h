@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -32,6 +33,15 @@ bool lock_file_at_once(FileHandle file);
 // Puts the file from in the place of the file to, in one step: at every moment
 // the name to names the old file or the new one, also after a power loss.
 bool replace_file(const std::string& from, const std::string& to);
+
+// Gives the file from the name to, which must name nothing yet, making the
+// rename last no more than the system does by itself.
+bool rename_file(const std::string& from, const std::string& to);
+
+// Makes the data written into the files named last through a power loss: on
+// a system that can, with one flush of the file system that holds them all;
+// else each in turn. False when they may not last.
+bool flush_files_data(const std::vector<std::string>& paths);
 
 // Removes the file, and makes its removal last; false when it is still there.
 bool remove_file(const std::string& path);

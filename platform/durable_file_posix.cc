@@ -72,6 +72,23 @@ bool replace_file(const std::string& from, const std::string& to) {
   return rename(native_path(from).c_str(), native_path(to).c_str()) == 0 && flush_folder_of(to);
 }
 
+bool rename_file(const std::string& from, const std::string& to) {
+  return rename(native_path(from).c_str(), native_path(to).c_str()) == 0;
+}
+
+bool flush_files_data(const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    return true;
+  }
+  const int fd = open(native_path(paths.front()).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return false;
+  }
+  const bool flushed = syncfs(fd) == 0;
+  close(fd);
+  return flushed;
+}
+
 bool remove_file(const std::string& path) {
   return unlink(native_path(path).c_str()) == 0 && flush_folder_of(path);
 }

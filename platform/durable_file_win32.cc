@@ -49,6 +49,27 @@ bool replace_file(const std::string& from, const std::string& to) {
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
+bool rename_file(const std::string& from, const std::string& to) {
+  return MoveFileExA(native_path(from).c_str(), native_path(to).c_str(), 0) != 0;
+}
+
+// Windows flushes file by file: a flush of the whole volume needs an
+// administrator.
+bool flush_files_data(const std::vector<std::string>& paths) {
+  for (const std::string& path : paths) {
+    const FileHandle file = open_with(path, OPEN_EXISTING);
+    if (file == INVALID_FILE_HANDLE) {
+      return false;
+    }
+    const bool flushed = FlushFileBuffers(system_handle(file)) != 0;
+    CloseHandle(system_handle(file));
+    if (!flushed) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool remove_file(const std::string& path) {
   return DeleteFileA(native_path(path).c_str()) != 0;
 }

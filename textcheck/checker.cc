@@ -491,25 +491,23 @@ struct EnglishFound {
   std::size_t sharing;
 };
 
-// The length offered for a text found at offset: the record's own where the
+// The length offered for the first place of a text: the record's own where the
 // data holds zero bytes from the text's end up to it, as the base file says
 // and nothing there denies; else only the text in its frame, which is
 // certain, and zeros_behind tells how many zero bytes follow.
 std::uint32_t offered_length(Check& check, const WalkedBaseFile& file, std::uint64_t end,
-                             std::uint64_t offset, std::uint64_t text_size,
-                             std::uint32_t own_length, std::uint64_t& zeros_behind) {
-  const std::uint64_t framed = text_size + SLOT_FRAME_SIZE;
-  const std::uint64_t start = file.room.entry_position;
-  zeros_behind = 0;
-  if (own_length >= framed) {
-    const std::uint64_t wanted = own_length - framed;
-    if (zeros_from(check.originals, file.part_file, file.part, start, end, offset + framed,
-                   wanted) == wanted) {
-      return own_length;
-    }
+                             const TextPlaces& place, std::uint32_t own_length,
+                             std::uint64_t& zeros_behind) {
+  const std::uint64_t framed = place.first_size + SLOT_FRAME_SIZE;
+  const std::uint64_t most = std::numeric_limits<std::uint32_t>::max() - framed;
+  zeros_behind = place.first_zeros_counted
+                     ? std::min(place.first_zeros, most)
+                     : zeros_from(check.originals, file.part_file, file.part,
+                                  file.room.entry_position, end, place.first + framed, most);
+  if (own_length >= framed && own_length - framed <= zeros_behind) {
+    zeros_behind = 0;
+    return own_length;
   }
-  zeros_behind = zeros_from(check.originals, file.part_file, file.part, start, end, offset + framed,
-                            std::numeric_limits<std::uint32_t>::max() - framed);
   return static_cast<std::uint32_t>(framed);
 }
 
@@ -563,8 +561,8 @@ std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& a
     EnglishFound& english = found[i];
     english.places = place.count;
     english.offered.offset = static_cast<std::uint32_t>(place.first);
-    english.offered.length = offered_length(check, file, end, place.first, place.first_size,
-                                            missed[i].slot_length, english.zeros_behind);
+    english.offered.length =
+        offered_length(check, file, end, place, missed[i].slot_length, english.zeros_behind);
     if (place.count == 1) {
       english.sharing = only_place_of[place.first].size() - 1;
     }
@@ -838,6 +836,10 @@ bool write_renumbered_copies(const Check& check) {
   if (in_the_way) {
     return false;
   }
+  // All copies are written aside first and take their names together, or
+  // none does.
+  std::vector<CopyAside> copies;
+  std::vector<std::string> lines;
   for (const Renumbering& renumbering : check.renumberings) {
     std::string bytes;
     int renumbered = 0;
@@ -847,27 +849,34 @@ bool write_renumbered_copies(const Check& check) {
     if (renumbered == 0) {
       continue;
     }
-    switch (write_copy(folder, renumbering.file_name, bytes)) {
-      case CopyWrite::Written:
-        std::fprintf(
-            out, "%s: %s, %d not found, %d found in several places%s\n", renumbering.path.c_str(),
-            counted(static_cast<std::uint64_t>(renumbered), "record renumbered",
-                    "records renumbered")
-                .c_str(),
-            renumbering.not_found, renumbering.in_several_places,
-            renumbering.sharing_one_place == 0
-                ? ""
-                : (", " + std::to_string(renumbering.sharing_one_place) + " sharing one place")
-                      .c_str());
-        break;
-      case CopyWrite::FolderNotMade:
-        cant_check(options, copy_folder(folder).c_str(), "can't make the folder for the copies");
-        return false;
-      case CopyWrite::NotWritten:
-        cant_check(options, copy_path(folder, renumbering.file_name).c_str(),
-                   "can't write the copy");
-        return false;
+    if (copies.empty() && !make_copy_folders(folder)) {
+      cant_check(options, copy_folder(folder).c_str(), "can't make the folder for the copies");
+      return false;
     }
+    CopyAside copy;
+    if (!write_copy_aside(folder, renumbering.file_name, bytes, copy)) {
+      remove_copies_aside(copies, 0);
+      cant_check(options, copy_path(folder, renumbering.file_name).c_str(), "can't write the copy");
+      return false;
+    }
+    copies.push_back(copy);
+    std::string line =
+        renumbering.path + ": " +
+        counted(static_cast<std::uint64_t>(renumbered), "record renumbered", "records renumbered") +
+        ", " + std::to_string(renumbering.not_found) + " not found, " +
+        std::to_string(renumbering.in_several_places) + " found in several places";
+    if (renumbering.sharing_one_place > 0) {
+      line += ", " + std::to_string(renumbering.sharing_one_place) + " sharing one place";
+    }
+    lines.push_back(line);
+  }
+  const std::size_t placed = put_copies_in_place(copies);
+  for (std::size_t i = 0; i < placed; ++i) {
+    std::fprintf(out, "%s\n", lines[i].c_str());
+  }
+  if (placed < copies.size()) {
+    cant_check(options, copies[placed].path.c_str(), "can't write the copy");
+    return false;
   }
   return true;
 }

@@ -154,12 +154,35 @@ bool may_be_sought(const SoughtKeys& keys, std::uint64_t key) {
   return (keys.filter[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
-void count_place(TextPlaces& places, std::uint64_t offset, std::uint64_t size) {
+// A place found; zeros is how many zero bytes follow the text, or NOT_COUNTED.
+constexpr std::uint64_t NOT_COUNTED = UINT64_MAX;
+
+void count_place(TextPlaces& places, std::uint64_t offset, std::uint64_t size,
+                 std::uint64_t zeros) {
   if (places.count == 0 || offset < places.first) {
     places.first = offset;
     places.first_size = size;
+    places.first_zeros_counted = zeros != NOT_COUNTED;
+    places.first_zeros = places.first_zeros_counted ? zeros : 0;
   }
   ++places.count;
+}
+
+// The zero bytes of the piece from from on, or NOT_COUNTED when they reach
+// its end and may go on in the next one.
+std::uint64_t zeros_in_piece(const char* piece, std::size_t from, std::size_t size, bool last) {
+  std::size_t at = from;
+  for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, piece + at, sizeof word);
+    if (word != 0) {
+      break;
+    }
+  }
+  while (at < size && piece[at] == '\0') {
+    ++at;
+  }
+  return at == size && !last ? NOT_COUNTED : at - from;
 }
 
 // A held text that matched a key but lies partly in an earlier piece: its
@@ -313,7 +336,13 @@ std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle 
         } else if (holds_sought_text(
                        {piece.get() + (text_at - piece_at), static_cast<std::size_t>(held.size)},
                        sought[key->sought])) {
-          count_place(places[key->sought], held.offset, held.size);
+          // The zero bytes behind the closing 0x0D, while the piece is at hand.
+          const auto behind = static_cast<std::size_t>(text_at + held.size + 1 - piece_at);
+          const std::uint64_t zeros = behind <= piece_filled
+                                          ? zeros_in_piece(piece.get(), behind, piece_filled,
+                                                           piece_at + piece_filled == size)
+                                          : NOT_COUNTED;
+          count_place(places[key->sought], held.offset, held.size, zeros);
         }
       }
     }
@@ -338,7 +367,7 @@ std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle 
     if (read_originals(originals, part_file, part, start + check.offset + 2, held.data(),
                        held.size()) == held.size() &&
         holds_sought_text(held, sought[check.sought])) {
-      count_place(places[check.sought], check.offset, check.size);
+      count_place(places[check.sought], check.offset, check.size, NOT_COUNTED);
     }
   }
   return places;

@@ -79,6 +79,10 @@ struct TextPlaces {
   std::uint64_t count = 0;
   std::uint64_t first = 0;  // offset of its 0x30
   std::uint64_t first_size = 0;
+  // The zero bytes after the first one's closing 0x0D, when the scan could
+  // count them all.
+  bool first_zeros_counted = false;
+  std::uint64_t first_zeros = 0;
 };
 
 // A place of a text, as a string id names a slot.

@@ -172,32 +172,56 @@ bool is_game_base_folder(const std::string& folder) {
   return std::filesystem::equivalent(folder, BASE_FILE_FOLDER, error) && !error;
 }
 
-CopyWrite write_copy(const std::string& folder, const std::string& file_name,
-                     const std::string& bytes) {
-  const std::string base_folder = copy_folder(folder);
-  if (make_folder(folder) == MakeFolderResult::Failed ||
-      make_folder(base_folder) == MakeFolderResult::Failed) {
-    return CopyWrite::FolderNotMade;
-  }
-  const std::string path = copy_path(folder, file_name);
-  std::string temporary = path + ".new";
-  for (int tries = 0; name_exists(temporary); ++tries) {
+bool make_copy_folders(const std::string& folder) {
+  return make_folder(folder) != MakeFolderResult::Failed &&
+         make_folder(copy_folder(folder)) != MakeFolderResult::Failed;
+}
+
+bool write_copy_aside(const std::string& folder, const std::string& file_name,
+                      const std::string& bytes, CopyAside& copy) {
+  copy.path = copy_path(folder, file_name);
+  copy.temporary = copy.path + ".new";
+  for (int tries = 0; name_exists(copy.temporary); ++tries) {
     if (tries == 100) {
-      return CopyWrite::NotWritten;
+      return false;
     }
-    temporary = path + ".new" + std::to_string(tries);
+    copy.temporary = copy.path + ".new" + std::to_string(tries);
   }
-  const FileHandle file = create_file(temporary);
+  const FileHandle file = create_file(copy.temporary);
   if (file == INVALID_FILE_HANDLE) {
-    return CopyWrite::NotWritten;
+    return false;
   }
   const bool written =
-      write_file(file, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size()) &&
-      flush_file_data(file);
+      write_file(file, bytes.data(), bytes.size()) == static_cast<std::int64_t>(bytes.size());
   close_file(file);
-  if (!written || name_exists(path) || !replace_file(temporary, path)) {
-    remove_file(temporary);
-    return CopyWrite::NotWritten;
+  if (!written) {
+    remove_file(copy.temporary);
   }
-  return CopyWrite::Written;
+  return written;
+}
+
+std::size_t put_copies_in_place(const std::vector<CopyAside>& copies) {
+  std::vector<std::string> written;
+  written.reserve(copies.size());
+  for (const CopyAside& copy : copies) {
+    written.push_back(copy.temporary);
+  }
+  std::size_t placed = 0;
+  if (flush_files_data(written)) {
+    while (placed < copies.size() && !name_exists(copies[placed].path) &&
+           rename_file(copies[placed].temporary, copies[placed].path)) {
+      ++placed;
+    }
+  }
+  if (placed > 0 && !flush_folder_of(copies.front().path)) {
+    placed = 0;
+  }
+  remove_copies_aside(copies, placed);
+  return placed;
+}
+
+void remove_copies_aside(const std::vector<CopyAside>& copies, std::size_t first) {
+  for (std::size_t i = first; i < copies.size(); ++i) {
+    remove_file(copies[i].temporary);
+  }
 }

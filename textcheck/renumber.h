@@ -38,12 +38,27 @@ std::string copy_path(const std::string& folder, const std::string& file_name);
 bool is_game_folder(const std::string& folder);
 bool is_game_base_folder(const std::string& folder);
 
-enum class CopyWrite { Written, FolderNotMade, NotWritten };
+// A copy written under a name of its own beside the name it is to take.
+struct CopyAside {
+  std::string temporary;
+  std::string path;
+};
 
-// Writes the bytes into a new file of the folder r of folder, making the
-// folders where needed: into a file of its own first, which then takes the
-// copy's name, unless a file took it meanwhile.
-CopyWrite write_copy(const std::string& folder, const std::string& file_name,
-                     const std::string& bytes);
+// Makes the folder and its folder r where they are not there.
+bool make_copy_folders(const std::string& folder);
+
+// Writes the bytes into a new file of the folder r of folder, under a name of
+// its own beside the copy's.
+bool write_copy_aside(const std::string& folder, const std::string& file_name,
+                      const std::string& bytes, CopyAside& copy);
+
+// Makes the data of all the copies last at once, then gives each its name
+// (unless a file took it meanwhile) and makes the names last: a copy that
+// bears its name is whole, also after a power loss. Gives how many copies,
+// from the first on, took their names; the others are removed.
+std::size_t put_copies_in_place(const std::vector<CopyAside>& copies);
+
+// Removes the copies, from the one at first on, that took no name.
+void remove_copies_aside(const std::vector<CopyAside>& copies, std::size_t first);
 
 #endif  // TEXTCHECK_RENUMBER_H_

@@ -617,10 +617,10 @@ TEST(TextcheckRun, ReadsTheOriginalsOfAGameUpdatedOverAJournalAsTheRunDoes) {
       "text in 0 slots, translation in 0, another text in 2\n";
   EXPECT_EQ(run_program(TEXTCHECK, {}, folder).output, console_text(with_paths(moved + summary)));
   TestFolder copies;
-  EXPECT_EQ(run_program(TEXTCHECK, {"--renumber", copies.path()}, folder).output,
-            console_text(with_paths(
-                moved + "R0: 2 records renumbered, 0 not found, 0 found in several places\n" +
-                summary)));
+  EXPECT_EQ(
+      run_program(TEXTCHECK, {"--renumber", copies.path()}, folder).output,
+      console_text(with_paths(
+          moved + "R0: 2 records renumbered, 0 not found, 0 found in several places\n" + summary)));
   EXPECT_EQ(read_file_bytes(copies.file("r/00000000.bse")),
             replaced(replaced(base_file, "20 10", "30 10"), "10 10", "20 10"));
 }
@@ -981,8 +981,8 @@ TEST(TextcheckRun, RenumberOffersOnlyPlacesThatHoldTheEnglishTextWithinItsSlot) 
     for (const auto& data : c.data) {
       archive.put_original("bigfile.000", 2048 + data.first, data.second);
     }
-    const std::string base_file = english_record("Hello", "Hallo", "10 10") +
-                                  english_record(c.english, "x", c.old_numbers);
+    const std::string base_file =
+        english_record("Hello", "Hallo", "10 10") + english_record(c.english, "x", c.old_numbers);
     archive.add_base_files({{BASE_0, base_file}});
     TestFolder copies;
     const ProgramResult result =
@@ -992,8 +992,8 @@ TEST(TextcheckRun, RenumberOffersOnlyPlacesThatHoldTheEnglishTextWithinItsSlot) 
                               : "R0: 1 record renumbered, 0 not found, 0 found in several places\n";
     EXPECT_EQ(result.output,
               console_text(with_paths(
-                  "R0:7: warning: slot " + c.old_numbers + " does not hold a text of the game: " +
-                  c.found + "\n" + renumbered +
+                  "R0:7: warning: slot " + c.old_numbers +
+                  " does not hold a text of the game: " + c.found + "\n" + renumbered +
                   "Checked 1 base file: 2 complete records, 2 slots to write; 0 errors, 1 warning; "
                   "English text in 1 slot, translation in 0, another text in 0\n")))
         << c.what;
