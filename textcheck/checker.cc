@@ -88,6 +88,7 @@ struct Check {
   std::vector<Renumbering> renumberings;
   // False when a journal that stops the run hides what the slots held.
   bool originals_known = true;
+  TextByteClasses text_classes = {};  // of the character table read
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -346,15 +347,11 @@ struct RecordCheck {
 // The slot of a record whose original holds no text of the game, or another
 // text than the record's English one.
 MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
-                       std::int32_t marker_line, const SlotTexts& texts,
-                       const SlotFinding& finding) {
+                       std::int32_t marker_line, SlotTexts& texts, const SlotFinding& finding) {
   MissedSlot missed = {line,  marker_line, plan.string_offset, plan.slot_length, "", false,
                        false, {"", ""}};
   missed.repeated = !at.slots_missed.insert({plan.position, plan.slot_length}).second;
-  if (texts.with_english) {
-    missed.with_english = true;
-    missed.english = {texts.english, texts.converted_english};
-  }
+  missed.with_english = texts.with_english;
   if (finding.holds == SlotHolds::Other && !missed.repeated) {
     const std::uint64_t difference = finding.difference;
     const std::uint64_t from = shown_from(difference);
@@ -369,6 +366,10 @@ MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
                         "\", not its English text \"" +
                         shown_around(english_window, from, difference, english.size()) +
                         "\" (they differ at character " + std::to_string(difference + 1) + ")";
+  }
+  if (texts.with_english) {
+    // The record's texts are not needed after its slot: they move here.
+    missed.english = {std::move(texts.english), std::move(texts.converted_english)};
   }
   return missed;
 }
@@ -408,7 +409,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, const std::stri
   const char* holds_word = "";
   if (plan.fate == SlotFate::ToWrite && check.originals_known) {
     const bool compared = record_english != nullptr && record_english->compared;
-    const SlotTexts texts =
+    SlotTexts texts =
         slot_texts(compared ? std::string_view(record_english->text) : "", !compared, text);
     const SlotFinding finding = examine_slot(check, at.file.part_file, part, plan, texts);
     holds_word = slot_holds_word(finding.holds);
@@ -519,17 +520,24 @@ std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& a
                                               const std::string& name) {
   const std::vector<MissedSlot>& missed = at.missed;
   std::vector<EnglishFound> found(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
-  std::vector<SoughtText> sought;
-  std::map<std::string, std::size_t> sought_index;  // by the English text as written
-  std::vector<std::size_t> sought_of(missed.size());
+  // Each text once: the slots that look for it, in the order of their texts.
+  std::vector<std::size_t> order;
   for (std::size_t i = 0; i < missed.size(); ++i) {
     if (missed[i].with_english) {
-      const auto added = sought_index.insert({missed[i].english.english, sought.size()});
-      if (added.second) {
-        sought.push_back(missed[i].english);
-      }
-      sought_of[i] = added.first->second;
+      order.push_back(i);
     }
+  }
+  std::sort(order.begin(), order.end(), [&missed](std::size_t a, std::size_t b) {
+    return missed[a].english.english < missed[b].english.english;
+  });
+  std::vector<const SoughtText*> sought;
+  std::vector<std::size_t> sought_of(missed.size());
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    const SoughtText& text = missed[order[k]].english;
+    if (k == 0 || text.english != sought.back()->english) {
+      sought.push_back(&text);
+    }
+    sought_of[order[k]] = sought.size() - 1;
   }
   if (sought.empty()) {
     return found;
@@ -543,16 +551,18 @@ std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& a
                                      start + std::numeric_limits<std::uint32_t>::max());
   std::vector<std::uint64_t> taken = at.english_held_at;
   std::sort(taken.begin(), taken.end());
-  const std::vector<TextPlaces> places =
-      find_english_texts(check.originals, file.part_file, file.part, start, end, sought, taken);
-  // The slots, by their numbers, whose only place is each offset.
-  std::map<std::uint64_t, std::set<std::pair<std::uint32_t, std::uint32_t>>> only_place_of;
+  const std::vector<TextPlaces> places = find_english_texts(
+      check.text_classes, check.originals, file.part_file, file.part, start, end, sought, taken);
+  // The numbers of the slots whose only place is each offset.
+  std::vector<std::pair<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>>> only_place_of;
   for (std::size_t i = 0; i < missed.size(); ++i) {
     if (missed[i].with_english && places[sought_of[i]].count == 1) {
-      only_place_of[places[sought_of[i]].first].insert(
-          {missed[i].string_offset, missed[i].slot_length});
+      only_place_of.push_back(
+          {places[sought_of[i]].first, {missed[i].string_offset, missed[i].slot_length}});
     }
   }
+  std::sort(only_place_of.begin(), only_place_of.end());
+  only_place_of.erase(std::unique(only_place_of.begin(), only_place_of.end()), only_place_of.end());
   for (std::size_t i = 0; i < missed.size(); ++i) {
     if (!missed[i].with_english || places[sought_of[i]].count == 0) {
       continue;
@@ -564,7 +574,13 @@ std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& a
     english.offered.length =
         offered_length(check, file, end, place, missed[i].slot_length, english.zeros_behind);
     if (place.count == 1) {
-      english.sharing = only_place_of[place.first].size() - 1;
+      const auto first = std::lower_bound(
+          only_place_of.begin(), only_place_of.end(), place.first,
+          [](const auto& claim, std::uint64_t offset) { return claim.first < offset; });
+      const auto last = std::upper_bound(
+          first, only_place_of.end(), place.first,
+          [](std::uint64_t offset, const auto& claim) { return offset < claim.first; });
+      english.sharing = static_cast<std::size_t>(last - first) - 1;
     }
   }
   return found;
@@ -931,6 +947,7 @@ int run_textcheck(const Options& options) {
     print_slot_list_head();
   }
   check_char_table(table);
+  check.text_classes = text_byte_classes();
   check_base_folder();
   check.spellings = base_file_spellings();
   check.originals_known = check_journal(check.originals);

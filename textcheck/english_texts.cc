@@ -130,11 +130,12 @@ struct SoughtKeys {
 
 constexpr std::uint64_t FILTER_BITS = 1024 * 64;
 
-SoughtKeys sought_keys(const TextByteClasses& classes, const std::vector<SoughtText>& sought) {
+SoughtKeys sought_keys(const TextByteClasses& classes,
+                       const std::vector<const SoughtText*>& sought) {
   SoughtKeys keys;
   for (std::size_t i = 0; i < sought.size(); ++i) {
-    const std::uint64_t english = text_key(classes, sought[i].english);
-    const std::uint64_t converted = text_key(classes, sought[i].converted);
+    const std::uint64_t english = text_key(classes, sought[i]->english);
+    const std::uint64_t converted = text_key(classes, sought[i]->converted);
     keys.keys.push_back({english, i});
     if (converted != english) {
       keys.keys.push_back({converted, i});
@@ -171,7 +172,14 @@ void count_place(TextPlaces& places, std::uint64_t offset, std::uint64_t size,
 // The zero bytes of the piece from from on, or NOT_COUNTED when they reach
 // its end and may go on in the next one.
 std::uint64_t zeros_in_piece(const char* piece, std::size_t from, std::size_t size, bool last) {
+  // Zero fill runs long behind the last text of an entry: whole blocks are
+  // compared with zero bytes at the speed of memcmp.
+  static const char ZERO_BLOCK[4096] = {};
   std::size_t at = from;
+  while (size - at >= sizeof ZERO_BLOCK &&
+         std::memcmp(piece + at, ZERO_BLOCK, sizeof ZERO_BLOCK) == 0) {
+    at += sizeof ZERO_BLOCK;
+  }
   for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
     std::uint64_t word;
     std::memcpy(&word, piece + at, sizeof word);
@@ -301,15 +309,15 @@ bool holds_sought_text(std::string_view held, const SoughtText& sought) {
   return true;
 }
 
-std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle part_file,
-                                           std::uint32_t part, std::uint64_t start,
-                                           std::uint64_t end, const std::vector<SoughtText>& sought,
+std::vector<TextPlaces> find_english_texts(const TextByteClasses& classes, SlotOriginals& originals,
+                                           FileHandle part_file, std::uint32_t part,
+                                           std::uint64_t start, std::uint64_t end,
+                                           const std::vector<const SoughtText*>& sought,
                                            const std::vector<std::uint64_t>& taken) {
   std::vector<TextPlaces> places(sought.size());
   if (sought.empty() || end <= start) {
     return places;
   }
-  const TextByteClasses classes = text_byte_classes();
   const SoughtKeys keys = sought_keys(classes, sought);
   const std::uint64_t size = end - start;
   const auto piece_size = static_cast<std::size_t>(std::min<std::uint64_t>(size, PIECE_SIZE));
@@ -335,7 +343,7 @@ std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle 
           later.push_back({held.offset, held.size, key->sought});
         } else if (holds_sought_text(
                        {piece.get() + (text_at - piece_at), static_cast<std::size_t>(held.size)},
-                       sought[key->sought])) {
+                       *sought[key->sought])) {
           // The zero bytes behind the closing 0x0D, while the piece is at hand.
           const auto behind = static_cast<std::size_t>(text_at + held.size + 1 - piece_at);
           const std::uint64_t zeros = behind <= piece_filled
@@ -366,7 +374,7 @@ std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle 
     std::string held(static_cast<std::size_t>(check.size), '\0');
     if (read_originals(originals, part_file, part, start + check.offset + 2, held.data(),
                        held.size()) == held.size() &&
-        holds_sought_text(held, sought[check.sought])) {
+        holds_sought_text(held, *sought[check.sought])) {
       count_place(places[check.sought], check.offset, check.size, NOT_COUNTED);
     }
   }

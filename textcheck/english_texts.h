@@ -91,13 +91,14 @@ struct TextPlace {
   std::uint32_t length;
 };
 
-// Looks for each text of sought in the bytes from start up to end of the
-// part, as they were before textpatch first wrote there, read in pieces;
+// Looks, with the classes of the character table in use, for each text of sought in the bytes from
+// start up to end of the part, as they were before textpatch first wrote there, read in pieces;
 // offsets count from start and a held text at an offset of taken (sorted) is
 // passed over: another record's slot holds it.
-std::vector<TextPlaces> find_english_texts(SlotOriginals& originals, FileHandle part_file,
-                                           std::uint32_t part, std::uint64_t start,
-                                           std::uint64_t end, const std::vector<SoughtText>& sought,
+std::vector<TextPlaces> find_english_texts(const TextByteClasses& classes, SlotOriginals& originals,
+                                           FileHandle part_file, std::uint32_t part,
+                                           std::uint64_t start, std::uint64_t end,
+                                           const std::vector<const SoughtText*>& sought,
                                            const std::vector<std::uint64_t>& taken);
 
 // How many zero bytes the data holds from offset on, up to limit of them.

@@ -79,8 +79,12 @@ std::vector<std::string> places_of(const std::string& data, const std::vector<So
   write_file_bytes(folder.file("bigfile.000"), data);
   const FileHandle file = open_existing_file(folder.file("bigfile.000"), FileAccess::Read);
   SlotOriginals originals;
-  const std::vector<TextPlaces> places =
-      find_english_texts(originals, file, 0, 0, data.size(), sought, taken);
+  std::vector<const SoughtText*> looked_for;
+  for (const SoughtText& text : sought) {
+    looked_for.push_back(&text);
+  }
+  const std::vector<TextPlaces> places = find_english_texts(text_byte_classes(), originals, file, 0,
+                                                            0, data.size(), looked_for, taken);
   close_file(file);
   std::vector<std::string> shown;
   for (const TextPlaces& place : places) {

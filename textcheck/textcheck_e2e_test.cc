@@ -1050,6 +1050,17 @@ TEST(TextcheckRun, RenumberNeverWritesIntoTheGameFolderNorOverAFile) {
   EXPECT_EQ(in_the_way.exit_code, 2);
   EXPECT_EQ(read_file_bytes(copies.file("r/00000002.bse")), "mine");
   EXPECT_FALSE(file_exists(copies.file("r/00000000.bse"))) << "no copy before the refusal";
+
+  TestFolder no_folder;
+  write_file_bytes(no_folder.file("r"), "a file where the folder r belongs");
+  const ProgramResult no_room = run_program(TEXTCHECK, {"--renumber", no_folder.path()}, folder);
+  EXPECT_EQ(no_room.output,
+            console_text(with_paths(MOVED_GAME_CHECK) +
+                         (std::filesystem::path(no_folder.path()) / "r").string() +
+                         ": error: can't make the folder for the copies\n" + MOVED_GAME_SUMMARY));
+  EXPECT_EQ(no_room.exit_code, 2);
+  EXPECT_EQ(std::filesystem::directory_iterator(no_folder.path())->path().filename(), "r")
+      << "nothing written beside it";
 }
 
 TEST(TextcheckRun, CarriesATranslationOverToAnotherVersionOfTheGame) {
