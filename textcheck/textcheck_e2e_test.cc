@@ -1343,16 +1343,24 @@ TEST(TextcheckRun, CanNotCheckWithoutTableOrDirectoryOrWithABadOption) {
        "",
        "textcheck: --renumber needs the folder to write the copies into\n"
        "Usage: textcheck [--verify] [--list] [--renumber FOLDER] [--help] [--version]\n"},
+      {"an option where the folder belongs",
+       "",
+       {"--renumber", "--verify"},
+       "",
+       "textcheck: --renumber needs the folder to write the copies into\n"
+       "Usage: textcheck [--verify] [--list] [--renumber FOLDER] [--help] [--version]\n"},
   };
   for (const auto& c : cases) {
     Archive archive;
     if (c.removed[0] != '\0') {
       archive.remove(c.removed);
     }
+    const auto before = snapshot(archive.folder().path());
     const ProgramResult result = run_program(TEXTCHECK, c.args, archive.folder().path());
     EXPECT_EQ(result.output, console_text(c.output)) << c.what;
     EXPECT_EQ(result.errors, console_text(c.errors)) << c.what;
     EXPECT_EQ(result.exit_code, 2) << c.what;
+    EXPECT_TRUE(snapshot(archive.folder().path()) == before) << c.what << ": nothing written";
   }
   Archive archive;
   write_file_bytes(archive.folder().file("bigfile.000"), word(3));
