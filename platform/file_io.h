@@ -29,6 +29,14 @@ FileHandle open_existing_file(const std::string& path, FileAccess access);
 // it meanwhile. Never waits. Gives INVALID_FILE_HANDLE on failure.
 FileHandle open_file_for_reading(const std::string& path);
 
+// Whether an existing regular file may be opened for writing, as far as the
+// system tells without opening it so: no open, no lock, nothing that a writer
+// could meet. Refused for a missing name, a folder or another kind of file,
+// and a file the user may not write; Unknown when the system can't tell. A
+// program that holds the file open for itself is not seen.
+enum class WriteAccess { Granted, Refused, Unknown };
+WriteAccess write_access_of(const std::string& path);
+
 // Whether the open file is a regular file: not a folder, FIFO, socket or device.
 bool is_regular_file(FileHandle file);
 

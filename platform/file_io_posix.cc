@@ -80,6 +80,24 @@ FileHandle open_file_for_reading(const std::string& path) {
   return fd < 0 ? INVALID_FILE_HANDLE : fd;
 }
 
+WriteAccess write_access_of(const std::string& path) {
+  const std::string native = native_path(path);
+  struct stat status;
+  if (stat(native.c_str(), &status) != 0) {
+    return errno == ENOENT || errno == ENOTDIR ? WriteAccess::Refused : WriteAccess::Unknown;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    return WriteAccess::Refused;
+  }
+  // The effective user decides, as it decides an open.
+  if (faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) == 0) {
+    return WriteAccess::Granted;
+  }
+  return errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY
+             ? WriteAccess::Refused
+             : WriteAccess::Unknown;
+}
+
 bool is_regular_file(FileHandle file) {
   struct stat status;
   return fstat(descriptor(file), &status) == 0 && S_ISREG(status.st_mode);

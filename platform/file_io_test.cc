@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "testing/test_folder.h"
 
 namespace {
@@ -12,6 +14,23 @@ TEST(FileIo, OpensOnlyFilesThatExist) {
     EXPECT_EQ(open_existing_file(folder.file("absent"), access), INVALID_FILE_HANDLE);
   }
   EXPECT_FALSE(file_exists(folder.file("absent")));
+}
+
+TEST(FileIo, TellsWriteAccessWithoutClaimingTheFile) {
+  TestFolder folder;
+  write_file_bytes(folder.file("f"), "x");
+  std::filesystem::create_directory(folder.file("folder"));
+  EXPECT_EQ(write_access_of(folder.file("f")), WriteAccess::Granted);
+  EXPECT_EQ(write_access_of(folder.file("absent")), WriteAccess::Refused);
+  EXPECT_EQ(write_access_of(folder.file("folder")), WriteAccess::Refused);
+  // Asking takes nothing that a writer needs, also while a reader with no
+  // claim holds the file.
+  const FileHandle reader = open_file_for_reading(folder.file("f"));
+  ASSERT_NE(reader, INVALID_FILE_HANDLE);
+  const FileHandle writer = open_existing_file(folder.file("f"), FileAccess::ReadWrite);
+  EXPECT_NE(writer, INVALID_FILE_HANDLE);
+  close_file(writer);
+  close_file(reader);
 }
 
 TEST(FileIo, ReadsWritesAndSeeksFromEachPoint) {

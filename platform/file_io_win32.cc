@@ -4,6 +4,8 @@
 
 #include <limits>
 
+#include "platform/native_path.h"
+
 namespace {
 
 HANDLE system_handle(FileHandle file) {
@@ -53,6 +55,22 @@ FileHandle open_file_for_reading(const std::string& path) {
     return INVALID_FILE_HANDLE;
   }
   return reinterpret_cast<FileHandle>(handle);
+}
+
+// A file held open by another program that shares no writing can't be seen
+// without opening it so, which would break the share of a run starting then.
+WriteAccess write_access_of(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(native_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? WriteAccess::Refused
+                                                                          : WriteAccess::Unknown;
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_READONLY)) !=
+      0) {
+    return WriteAccess::Refused;
+  }
+  return WriteAccess::Granted;
 }
 
 bool is_regular_file(FileHandle file) {

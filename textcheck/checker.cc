@@ -68,19 +68,19 @@ struct Renumbering {
 
 struct Check {
   Options options;
-  CheckTotals totals;
+  CheckTotals totals = {0, 0, 0, 0, 0, 0};
   SlotLedger ledger;
   RecordReader reader;  // as the run reads the base files
-  std::uint64_t slots_differing;
+  std::uint64_t slots_differing = 0;
   std::vector<std::string> paths;  // of the base files read, by the ledger's file number
   std::vector<std::string> names;  // the same files as the list names them
   // Room for a slot's bytes as the run makes them, and for the part file's.
-  std::vector<unsigned char> image_bytes;
-  std::vector<unsigned char> held_bytes;
+  std::vector<unsigned char> image_bytes = std::vector<unsigned char>(SLOT_IMAGE_SIZE);
+  std::vector<unsigned char> held_bytes = std::vector<unsigned char>(SLOT_IMAGE_SIZE);
   // Where file names ignore letter case: the listed base files that the
   // folder r spells otherwise, by index.
   std::map<std::uint32_t, std::string> spellings;
-  std::uint64_t listed_files_found;  // readable or not
+  std::uint64_t listed_files_found = 0;  // readable or not
   SlotOriginals originals;
   // The first sector of each entry of the directory, in order: where the
   // data of each entry ends.
@@ -88,7 +88,8 @@ struct Check {
   std::vector<Renumbering> renumberings;
   // False when a journal that stops the run hides what the slots held.
   bool originals_known = true;
-  TextByteClasses text_classes = {};  // of the character table read
+  TextByteClasses text_classes = {};      // of the character table read
+  std::set<std::uint32_t> parts_unknown;  // whose write access the system could not tell
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -252,16 +253,26 @@ struct MissedSlot {
 };
 
 // Where the run finds its part file, which it opens for writing: a read-only
-// one, one held by another program or no regular file stops the run. Opened
-// for writing and closed at once, the file changes in nothing, not its time.
+// one, one the user may not write or no regular file stops the run. textcheck
+// asks the system without opening the file for writing, and reads it with no
+// claim on it: a run that starts meanwhile meets nothing of textcheck's.
 // Gives the file opened for reading, or INVALID_FILE_HANDLE.
-FileHandle open_part_file_as_run_does(const std::string& part_name) {
-  const FileHandle writable = open_existing_file(part_name, FileAccess::ReadWrite);
-  if (writable == INVALID_FILE_HANDLE) {
+FileHandle open_part_file_as_run_does(Check& check, std::uint32_t part) {
+  const std::string part_name = part_file_name(part);
+  const WriteAccess access = write_access_of(part_name);
+  if (access == WriteAccess::Refused) {
     return INVALID_FILE_HANDLE;
   }
-  close_file(writable);
-  return open_existing_file(part_name, FileAccess::Read);
+  if (access == WriteAccess::Unknown && check.parts_unknown.insert(part).second) {
+    report_problem(Severity::Warning, part_name, 0,
+                   "textcheck can't tell whether textpatch can open it for writing");
+  }
+  const FileHandle part_file = open_file_for_reading(part_name);
+  if (part_file != INVALID_FILE_HANDLE && !is_regular_file(part_file)) {
+    close_file(part_file);
+    return INVALID_FILE_HANDLE;
+  }
+  return part_file;
 }
 
 // A base file opened as the run opens it, with the part file of its entry.
@@ -275,7 +286,7 @@ struct WalkedBaseFile {
 // How far opening a base file and its part file came, in the run's order.
 enum class BaseFileOpening { Unread, NoEntry, PartFileUnopened, Opened };
 
-BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& name) {
+BaseFileOpening open_walked_base_file(Check& check, WalkedBaseFile& file, const std::string& name) {
   if (!open_base_file(file.base_file, name)) {
     return BaseFileOpening::Unread;
   }
@@ -285,7 +296,7 @@ BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& n
   }
   const auto sector = static_cast<std::uint32_t>(first_sector);
   file.part = part_of_sector(sector);
-  file.part_file = open_part_file_as_run_does(part_file_name(file.part));
+  file.part_file = open_part_file_as_run_does(check, file.part);
   if (file.part_file == INVALID_FILE_HANDLE) {
     return BaseFileOpening::PartFileUnopened;
   }
@@ -686,7 +697,7 @@ void check_base_file(Check& check, const std::string& name) {
   const std::string path =
       native_path(spelling == check.spellings.end() ? name : in_base_file_folder(spelling->second));
   WalkedBaseFile file;
-  const BaseFileOpening opening = open_walked_base_file(file, name);
+  const BaseFileOpening opening = open_walked_base_file(check, file, name);
   if (opening == BaseFileOpening::Unread) {
     std::error_code error;
     if (std::filesystem::exists(native_path(name), error)) {
@@ -771,7 +782,7 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
                       const LastWrites& last, std::uint32_t& next_slot,
                       std::vector<std::uint64_t>& first_differences) {
   WalkedBaseFile file;
-  if (open_walked_base_file(file, name) != BaseFileOpening::Opened) {
+  if (open_walked_base_file(check, file, name) != BaseFileOpening::Opened) {
     return;
   }
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
@@ -915,20 +926,8 @@ int run_textcheck(const Options& options) {
       }
     }
   }
-  Check check = {options,
-                 {0, 0, 0, 0, 0, 0},
-                 {},
-                 {},
-                 0,
-                 {},
-                 {},
-                 std::vector<unsigned char>(SLOT_IMAGE_SIZE),
-                 std::vector<unsigned char>(SLOT_IMAGE_SIZE),
-                 {},
-                 0,
-                 {},
-                 {},
-                 {}};
+  Check check;
+  check.options = options;
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
   if (!table.opened) {

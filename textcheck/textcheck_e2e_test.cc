@@ -217,6 +217,14 @@ std::vector<CheckCase> check_cases() {
        "text in 3 slots, translation in 0, another text in 0\n",
        0,
        "abc\xB9\nabc\xB9\n"},
+      {"a zero byte that a replacement row longer than the lookup row converts, as the run does",
+       {{BASE_0, record(std::string("x\0y", 3), "20 8")}},
+       "pltab.txt:1: warning: the replacement row has 4 bytes, the lookup row only 3: the rows "
+       "should be equally long, each byte above the one it replaces\n"
+       "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 1 warning; English "
+       "text in 1 slot, translation in 0, another text in 0\n",
+       0,
+       "abcQ\nabc\n"},
       {"overlapping slots across base files",
        {{BASE_0, record("a", "800 8") + record("b", "900 10")}, {BASE_1, record("c", "4 4")}},
        "R0:3: warning: slot 00000800 00000008 does not hold a text of the game: are its numbers "
@@ -1251,7 +1259,10 @@ TEST(TextcheckRun, ReportsPartFilesThatTextpatchCanNotOpenForWriting) {
       "run here\n"
       "Checked 1 base file: 0 complete records, 0 slots to write; 1 error, 0 "
       "warnings; English text in 0 slots, translation in 0, another text in 0\n");
-  for (const std::string what : {"a folder", "held by another program", "read-only"}) {
+  const std::string clean =
+      "Checked 1 base file: 1 complete record, 1 slot to write; 0 errors, 0 warnings; English "
+      "text in 1 slot, translation in 0, another text in 0\n";
+  for (const std::string what : {"a folder", "held open for writing by a run", "read-only"}) {
     Archive archive;
     add_with_game_texts(archive, {{BASE_2, record("abc", "10 8")}});
     const std::string part = archive.folder().file("bigfile.001");
@@ -1261,11 +1272,16 @@ TEST(TextcheckRun, ReportsPartFilesThatTextpatchCanNotOpenForWriting) {
       std::filesystem::remove(part);
       std::filesystem::create_directory(part);
       result = run_program(TEXTCHECK, {}, archive.folder().path());
-    } else if (what == "held by another program") {
+    } else if (what == "held open for writing by a run") {
+      // As a textpatch at work holds it: textcheck reads it with no claim,
+      // and a run that starts while textcheck reads meets nothing of it.
       writer = open_existing_file(part, FileAccess::ReadWrite);
       ASSERT_NE(writer, INVALID_FILE_HANDLE);
       result = run_program(TEXTCHECK, {}, archive.folder().path());
       close_file(writer);
+      EXPECT_EQ(result.output, console_text(clean)) << what;
+      EXPECT_EQ(result.exit_code, 0) << what;
+      continue;
     } else {
       if (!unprivileged_runs_supported()) {
         continue;  // the superuser opens a read-only file for writing all the same

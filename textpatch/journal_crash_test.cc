@@ -258,6 +258,27 @@ TEST_F(JournalCrash, EveryCutOfTwoRunsAndAnUndoIsGivenBack) {
   try_every_cut(scenario_, 0, true);
 }
 
+// A run after an earlier one, in three groups: each overdraft sends what came
+// before it out first.
+const std::map<std::string, std::string> EARLIER_RUN = {
+    {BASE_0, record("uno", "14 8") + record("dos", "30 8") + record("tres", "50 8")}};
+const std::map<std::string, std::string> GROUPED_RUN = {
+    {BASE_0, record("one", "10 8") + record("too long for it", "20 6") + record("two", "2C 8") +
+                 record("way too long", "40 6") + record("three", "50 8")},
+    {BASE_2, record("four", "10 8")}};
+
+TEST_F(JournalCrash, EveryCutOfARunWithOverdraftsAfterAnEarlierRunIsGivenBack) {
+  ScopedWorkingFolder game(archive_.folder().path());
+  use_base_files(EARLIER_RUN);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "earlier run", run_1_or_2));
+  use_base_files(GROUPED_RUN);
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run", run_1_or_2));
+  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
+  ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
+  scenario_.log = crash_log();
+  try_every_cut(scenario_, 0, true);
+}
+
 TEST_F(JournalCrash, EveryCutOfAnUndoIsFinishedByTheNext) {
   ScopedWorkingFolder game(archive_.folder().path());
   ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));

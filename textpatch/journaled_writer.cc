@@ -10,7 +10,6 @@
 
 #include "game/archive_directory.h"
 #include "journal/journal_compaction.h"
-#include "journal/test_stop.h"
 
 namespace {
 
@@ -171,7 +170,6 @@ bool append_group_to_journal(JournaledWriter& writer) {
                      true)) {
     return false;
   }
-  count_for_test_stop(true);
   writer.group_written = true;
   std::string end;
   append_record(end, {GROUP_END, writer.group, 0, 0, 0, 0, 0}, nullptr);
@@ -706,7 +704,6 @@ void flush_journaled_writes(JournaledWriter& writer) {
     if (!write.failed && write.slot != writer.gathered.last_failed_slot) {
       written = write_part(writer.parts, write.part, write.part_file, write.position,
                            slot_bytes_of(writer.gathered, write), write.size);
-      count_for_test_stop(false);
     }
     if (!written && write.slot != writer.gathered.last_failed_slot) {
       writer.gathered.last_failed_slot = write.slot;

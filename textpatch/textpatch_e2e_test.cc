@@ -696,33 +696,19 @@ const std::map<std::string, std::string> GROUPED_RUN_REPORTS = {
 const std::map<std::string, std::string> EARLIER_RUN = {
     {BASE_0, record("uno", "14 8") + record("dos", "30 8") + record("tres", "50 8")}};
 
-TEST(TextpatchUndo, KilledRunsAndUndosStillGiveBackEveryByte) {
-  for (const char* stop :
-       {"flushes 1", "writes 1", "flushes 2", "writes 2", "flushes 3", "writes 3", "writes 4"}) {
+TEST(TextpatchUndo, NoVariableOfTheEnvironmentStopsARunOrAnUndo) {
+  // Runs and undos cut at every moment are tried with the crash layer; the
+  // programs themselves have no stop for tests.
+  for (const char* stop : {"flushes 1", "writes 1"}) {
     Archive archive;
     run_with(archive, EARLIER_RUN, "earlier run");
     std::filesystem::remove_all(archive.folder().file("r"));
-    archive.add_base_files(GROUPED_RUN);
     set_program_environment("TEXTPATCH_TEST_STOP_AFTER", stop);
-    const ProgramResult killed = run_textpatch(archive);
-    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", "");
-    EXPECT_EQ(killed.exit_code, 77) << stop;
+    run_with(archive, GROUPED_RUN, "run", GROUPED_RUN_REPORTS);
     const ProgramResult undo = run_undo(archive);
+    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", "");
     EXPECT_EQ(undo.exit_code, 0) << stop << ": " << undo.output;
     archive.expect_parts_hold({}, stop);
-  }
-  for (const char* stop : {"writes 1", "writes 3"}) {
-    Archive archive;
-    run_with(archive, EARLIER_RUN, "earlier run");
-    run_with(archive, GROUPED_RUN, "run", GROUPED_RUN_REPORTS);
-    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", stop);
-    const ProgramResult killed = run_undo(archive);
-    set_program_environment("TEXTPATCH_TEST_STOP_AFTER", "");
-    EXPECT_EQ(killed.exit_code, 77) << stop;
-    const ProgramResult undo = run_undo(archive);
-    EXPECT_EQ(undo.exit_code, 0) << stop << ": " << undo.output;
-    EXPECT_TRUE(starts_with(undo.output, "Gave back ")) << undo.output;
-    archive.expect_parts_hold({}, std::string("undo killed after ") + stop);
   }
 }
 

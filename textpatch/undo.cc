@@ -11,7 +11,6 @@
 #include "journal/folder_lock.h"
 #include "journal/journal_compaction.h"
 #include "journal/journal_reader.h"
-#include "journal/test_stop.h"
 #include "textpatch/part_files.h"
 #include "textpatch/run_driver.h"
 
@@ -136,7 +135,6 @@ bool give_back(Undo& undo) {
       std::printf("Can't write file %s\n", part_file_name(part).c_str());
       return false;
     }
-    count_for_test_stop(false);
   }
   const std::int64_t failed = flush_part_files(undo.parts);
   if (failed >= 0) {
