@@ -144,14 +144,14 @@ SoughtKeys sought_keys(const TextByteClasses& classes,
   std::sort(keys.keys.begin(), keys.keys.end(),
             [](const SoughtKey& a, const SoughtKey& b) { return a.key < b.key; });
   for (const SoughtKey& key : keys.keys) {
-    const std::uint64_t bit = key.key % FILTER_BITS;
+    const auto bit = static_cast<std::size_t>(key.key % FILTER_BITS);
     keys.filter[bit / 64] |= std::uint64_t{1} << (bit % 64);
   }
   return keys;
 }
 
 bool may_be_sought(const SoughtKeys& keys, std::uint64_t key) {
-  const std::uint64_t bit = key % FILTER_BITS;
+  const auto bit = static_cast<std::size_t>(key % FILTER_BITS);
   return (keys.filter[bit / 64] >> (bit % 64) & 1) != 0;
 }
 
