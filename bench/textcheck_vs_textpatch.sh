@@ -17,6 +17,8 @@ build="$root/build/release"
 
 work=$(mktemp -d "${TMPDIR:-/var/tmp}/textcheck-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=bench/textpatch_runs.sh
+source "$root/bench/textpatch_runs.sh"
 "$build/bench/make_bench_archive" "$work" 30 >/dev/null
 # A first run writes the slots; every later run writes the same bytes again.
 (cd "$work" && "$build/textpatch/textpatch" >/dev/null)
@@ -34,9 +36,6 @@ for ((i = 0; i < runs; i++)); do
   time_once "textcheck --verify" "$build/textcheck/textcheck" --verify
 done
 
-median() {  # column
-  sort -g -k "$1" | awk -v column="$1" '{ v[NR] = $column } END { print v[int((NR + 1) / 2)] }'
-}
 printf '%-20s %8s %8s %8s %12s   (median of %d runs)\n' "" wall user system "peak KiB" "$runs"
 for name in textpatch textcheck "textcheck --verify"; do
   printf '%-20s' "$name"

@@ -1,8 +1,11 @@
 # What the textpatch benchmarks share; sourced by them after they set work, the
 # folder for their temporary files.
 
+# The median of a column (the first unless given) of the lines read.
 median() {
-  sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  local column=${1:-1}
+  sort -g -k "$column" | awk -v column="$column" '{ v[NR] = $column }
+    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
 }
 
 # One run in the folder: appends "wall user system peak_KiB" to the file.
@@ -22,5 +25,5 @@ instructions_per_byte() {
   local folder=$1 bytes=$2
   shift 2
   (cd "$folder" && valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 >/dev/null) |
-    awk -v bytes="$bytes" '/Collected :/ { printf "%d instructions, %.2f a byte", $NF, $NF / bytes }'
+    awk -v bytes="$bytes" '/Collected :/ { printf "%s instructions, %.2f a byte", $NF, $NF / bytes }'
 }

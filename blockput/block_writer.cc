@@ -3,29 +3,13 @@
 #include "platform/standard_output.h"
 #include "platform/stream_file.h"
 #include "platform/stream_position.h"
+#include "text/characters.h"
 
 namespace {
 
 constexpr std::uint32_t LARGEST_POSITION = 0x7FFFFFFF;
 constexpr std::uint32_t COPY_BUFFER_SIZE = 0x10000;
 constexpr std::uint32_t LARGEST_CHUNK = COPY_BUFFER_SIZE - 1;
-
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') {
-    return c - '0';
-  }
-  if (c >= 'a' && c <= 'f') {
-    return c - 'a' + 10;
-  }
-  if (c >= 'A' && c <= 'F') {
-    return c - 'A' + 10;
-  }
-  return -1;
-}
 
 // The inserted file's length, or -1 when it can't be measured.
 std::int64_t measure_stream(std::FILE* stream) {
@@ -133,7 +117,7 @@ int write_block(int argc, char** argv) {
 
 HexArgument parse_hex_argument(const char* text) {
   HexArgument argument = {false, false, false, 0};
-  while (is_space(*text)) {
+  while (is_blank(*text)) {
     ++text;
   }
   if (*text == '+' || *text == '-') {
@@ -143,12 +127,12 @@ HexArgument parse_hex_argument(const char* text) {
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
     text += 2;
   }
-  for (; hex_digit_value(*text) >= 0; ++text) {
+  for (; is_hex_digit(*text); ++text) {
     argument.read = true;
     if ((argument.value >> 28) != 0) {
       argument.too_large = true;
     }
-    argument.value = (argument.value << 4) | static_cast<std::uint32_t>(hex_digit_value(*text));
+    argument.value = (argument.value << 4) | hex_digit_value(*text);
   }
   if (argument.negative) {
     argument.value = 0u - argument.value;

@@ -14,6 +14,5 @@ set(MAY_USE_blockput blockput text platform)
 set(TESTS_MAY_ALSO_USE testing fuzz)
 
 # Only a program's main ends the process; below it every routine returns what
-# happened. Besides main.cc: the test hook that stops a run as if killed, and
-# a started child whose program can't be run.
-set(MAY_END_THE_PROCESS journal/test_stop.cc platform/process_posix.cc)
+# happened. Besides main.cc: a started child whose program can't be run.
+set(MAY_END_THE_PROCESS platform/process_posix.cc)
