@@ -42,10 +42,16 @@ struct NewJournal {
       }
       out.append(reinterpret_cast<const char*>(piece), want);
       done += want;
-      if (out.size() >= WRITE_PIECE) {
-        write_out();
-      }
     }
+  }
+
+  // Puts the GROUP_START of the group whose records follow it in out, from
+  // byte start of out on, now that their size is known.
+  void frame_group(std::size_t start, std::uint32_t group, std::uint32_t flags) {
+    std::string header;
+    const std::uint64_t size = out.size() - start - RECORD_HEADER_SIZE;
+    append_record(header, {GROUP_START, group, flags, size, 0, 0, 0}, nullptr);
+    out.replace(start, header.size(), header);
   }
 };
 
@@ -80,42 +86,51 @@ bool rewrite_journal(const FileLayer& files, FileHandle old_journal,
     return false;
   }
   NewJournal journal = {files, fresh, std::string(), 0, true};
-  std::vector<std::uint32_t> groups(kept.size());
-  {
-    WindowReader reader(files, old_journal, contents.file_size);
-    for (std::size_t i = 0; i < kept.size() && journal.whole; ++i) {
-      const unsigned char* head = reader.at(std::uint64_t{kept[i].record} * 8, RECORD_HEADER_SIZE);
-      journal.whole = head != nullptr;
-      groups[i] = journal.whole ? decode_header(head).group : 0;
-    }
-  }
   // Each group of kept records goes out framed as a run writes it, and the
   // groups of a run that has no RUN_END stay together in a run with none, so
-  // that the new journal tells apart the same groups that may hold a torn write.
+  // that the new journal tells apart the same groups that may hold a torn
+  // write. Each record is read once: a group's GROUP_START, which tells the
+  // group's size, is framed once its records are in.
   WindowReader reader(files, old_journal, contents.file_size);
   bool begins_run = true;
-  for (std::size_t i = 0; i < kept.size() && journal.whole;) {
-    const std::uint32_t group = groups[i];
-    std::size_t j = i;
-    std::uint64_t size = 0;
-    for (; j < kept.size() && groups[j] == group; ++j) {
-      size += record_size(kept[j].length);
-    }
-    journal.marker(GROUP_START, group, begins_run ? BEGINS_RUN : 0, size);
-    for (std::size_t k = i; k < j; ++k) {
-      journal.copy(reader, std::uint64_t{kept[k].record} * 8, record_size(kept[k].length));
-    }
+  std::size_t group_start = 0;
+  std::uint32_t group = 0;
+  const auto end_group = [&](bool last, std::uint32_t next_group) {
+    journal.frame_group(group_start, group, begins_run ? BEGINS_RUN : 0);
     journal.marker(GROUP_END, group);
-    const bool last = j == kept.size();
     const std::size_t cut_run = cut_run_of(contents, group);
-    begins_run = last || cut_run_of(contents, groups[j]) != cut_run;
-    if (group <= contents.undo_begun_through && (last || groups[j] > contents.undo_begun_through)) {
+    begins_run = last || cut_run_of(contents, next_group) != cut_run;
+    if (group <= contents.undo_begun_through &&
+        (last || next_group > contents.undo_begun_through)) {
       journal.marker(UNDO_BEGUN, group);
       begins_run = true;
     } else if (begins_run && cut_run == NO_CUT_RUN) {
       journal.marker(RUN_END, group);
     }
-    i = j;
+    if (journal.out.size() >= WRITE_PIECE) {
+      journal.write_out();
+    }
+  };
+  for (std::size_t i = 0; i < kept.size() && journal.whole; ++i) {
+    const std::uint64_t at = std::uint64_t{kept[i].record} * 8;
+    const unsigned char* head = reader.at(at, RECORD_HEADER_SIZE);
+    if (head == nullptr) {
+      journal.whole = false;
+      break;
+    }
+    const std::uint32_t record_group = decode_header(head).group;
+    if (i == 0 || record_group != group) {
+      if (i != 0) {
+        end_group(false, record_group);
+      }
+      group = record_group;
+      group_start = journal.out.size();
+      journal.marker(GROUP_START, group);
+    }
+    journal.copy(reader, at, record_size(kept[i].length));
+  }
+  if (!kept.empty() && journal.whole) {
+    end_group(true, 0);
   }
   journal.write_out();
   const bool flushed = journal.whole && files.flush(fresh);
