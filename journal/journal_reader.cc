@@ -36,8 +36,8 @@ struct Stretch {
   std::uint32_t whole_group;
 };
 
-// What the scan has taken so far. Vectors grow only; a snapshot keeps their sizes.
-struct ScanState {
+// What the scan has taken so far, but for the lists.
+struct ScanScalars {
   std::uint64_t at = 0;
   std::uint32_t last_group = 0;
   std::uint32_t prev_kind = 0;  // 0: nothing taken yet
@@ -51,46 +51,32 @@ struct ScanState {
   bool damage_seen = false;       // a stretch that may hold originals was found
   std::uint32_t group_after = 0;  // the highest group taken after the first such
   bool marker_after = false;      // a GROUP_END, RUN_END or UNDO_BEGUN taken after it
+};
+
+// What the scan has taken so far. The lists only grow: a snapshot keeps their
+// sizes beside a copy of the rest.
+struct ScanState : ScanScalars {
   std::vector<Stretch> stretches;
   std::vector<JournalRegion> regions;
   std::vector<GroupRange> cut_runs;
 };
 
 struct Snapshot {
-  ScanState small;  // with empty vectors
+  ScanScalars scalars;
   std::size_t stretches;
   std::size_t regions;
   std::size_t cut_runs;
 };
 
 Snapshot take_snapshot(const ScanState& state) {
-  Snapshot snapshot = {ScanState(), state.stretches.size(), state.regions.size(),
-                       state.cut_runs.size()};
-  snapshot.small.at = state.at;
-  snapshot.small.last_group = state.last_group;
-  snapshot.small.prev_kind = state.prev_kind;
-  snapshot.small.extent_known = state.extent_known;
-  snapshot.small.extent_end = state.extent_end;
-  snapshot.small.run_open = state.run_open;
-  snapshot.small.run_first = state.run_first;
-  snapshot.small.group_at = state.group_at;
-  snapshot.small.group_before = state.group_before;
-  snapshot.small.undo_begun_through = state.undo_begun_through;
-  snapshot.small.damage_seen = state.damage_seen;
-  snapshot.small.group_after = state.group_after;
-  snapshot.small.marker_after = state.marker_after;
-  return snapshot;
+  return {state, state.stretches.size(), state.regions.size(), state.cut_runs.size()};
 }
 
 void restore_snapshot(ScanState& state, const Snapshot& snapshot) {
-  ScanState restored = snapshot.small;
-  restored.stretches = std::move(state.stretches);
-  restored.regions = std::move(state.regions);
-  restored.cut_runs = std::move(state.cut_runs);
-  restored.stretches.resize(snapshot.stretches);
-  restored.regions.resize(snapshot.regions);
-  restored.cut_runs.resize(snapshot.cut_runs);
-  state = std::move(restored);
+  static_cast<ScanScalars&>(state) = snapshot.scalars;
+  state.stretches.resize(snapshot.stretches);
+  state.regions.resize(snapshot.regions);
+  state.cut_runs.resize(snapshot.cut_runs);
 }
 
 class Scanner {
@@ -453,7 +439,7 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
     scanner.scan(state, NO_CHECK);
     const Snapshot start = scanner.last_group_start();
     restore_snapshot(state, start);
-    scanner.scan(state, start.small.at);
+    scanner.scan(state, start.scalars.at);
   }
   scanner.finish(state);
   if (state.run_open) {
