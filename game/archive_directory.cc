@@ -67,28 +67,12 @@ DirectoryLoad read_archive_directory() {
     file = INVALID_FILE_HANDLE;
   }
   if (file == INVALID_FILE_HANDLE) {
-    return DirectoryLoad::CantOpen;
+    return used_by_another_program(DIRECTORY_FILE_NAME) ? DirectoryLoad::InUse
+                                                        : DirectoryLoad::CantOpen;
   }
   const bool loaded = read_directory(file);
   close_file(file);
   return loaded ? DirectoryLoad::Loaded : DirectoryLoad::CantRead;
-}
-
-int load_archive_directory() {
-  switch (read_archive_directory()) {
-    case DirectoryLoad::Loaded:
-      return 1;
-    case DirectoryLoad::CantOpen:
-      std::printf(used_by_another_program(DIRECTORY_FILE_NAME)
-                      ? "Can't open dir file %s: another program is using it\n"
-                      : "Can't open dir file %s\n",
-                  DIRECTORY_FILE_NAME);
-      return 0;
-    case DirectoryLoad::CantRead:
-      break;
-  }
-  std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
-  return 0;
 }
 
 void release_archive_directory() {

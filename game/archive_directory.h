@@ -32,15 +32,12 @@ struct ArchiveDirectory {
 
 extern ArchiveDirectory archive_directory;
 
-enum class DirectoryLoad { Loaded, CantOpen, CantRead };
+// InUse: the file can't be opened as the run opens it, but read with no
+// claim: another program writes it.
+enum class DirectoryLoad { Loaded, CantOpen, InUse, CantRead };
 
 // Loads the directory from bigfile.000, printing nothing.
 DirectoryLoad read_archive_directory();
-
-// As read_archive_directory, and says why when it fails. Gives 1 when the
-// directory is loaded, 0 when the file can't be opened or doesn't hold the
-// whole directory.
-int load_archive_directory();
 void release_archive_directory();
 
 // The first sector of the entry with the given index, or -1 when the

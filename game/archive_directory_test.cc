@@ -30,24 +30,16 @@ std::string directory_with(const std::vector<std::uint32_t>& first_sectors) {
   return bytes;
 }
 
-struct LoadResult {
-  int result;
-  std::string output;
-};
-
 class ArchiveDirectoryTest : public testing::Test {
  protected:
   void TearDown() override { release_archive_directory(); }
 
-  LoadResult load(const std::string* directory_file) {
+  DirectoryLoad load(const std::string* directory_file) {
     if (directory_file != nullptr) {
       write_file_bytes(folder_.file("bigfile.000"), *directory_file);
     }
     ScopedWorkingFolder inside(folder_.path());
-    testing::internal::CaptureStdout();
-    const int result = load_archive_directory();
-    std::fflush(stdout);
-    return {result, testing::internal::GetCapturedStdout()};
+    return read_archive_directory();
   }
 
   TestFolder folder_;
@@ -55,9 +47,7 @@ class ArchiveDirectoryTest : public testing::Test {
 
 TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
   const std::string file = directory_with({7, 76800, 0xFFFFFFFF}) + "archive data after it";
-  const LoadResult loaded = load(&file);
-  ASSERT_EQ(loaded.result, 1);
-  EXPECT_EQ(loaded.output, "");
+  ASSERT_EQ(load(&file), DirectoryLoad::Loaded);
   EXPECT_EQ(archive_directory.entry_count, 3u);
   EXPECT_EQ(archive_directory.image_size, 4u + 12 + 48);
   EXPECT_EQ(reinterpret_cast<const unsigned char*>(&archive_directory.entries[2]) -
@@ -73,12 +63,12 @@ TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
 
 TEST_F(ArchiveDirectoryTest, EmptyDirectoryHasNoEntries) {
   const std::string file = word(0);
-  ASSERT_EQ(load(&file).result, 1);
+  ASSERT_EQ(load(&file), DirectoryLoad::Loaded);
   EXPECT_EQ(archive_directory.image_size, 4u);
   EXPECT_EQ(entry_first_sector(archive_directory, 0), -1);
 }
 
-TEST_F(ArchiveDirectoryTest, FailuresAreReportedOnce) {
+TEST_F(ArchiveDirectoryTest, TellsWhyItLoadsNoDirectory) {
   const std::string whole = directory_with({1, 2, 3});
   const std::string short_by_one = whole.substr(0, whole.size() - 1);
   const std::string huge_count = word(0xFFFFFFFF) + std::string(64, '\0');
@@ -86,17 +76,15 @@ TEST_F(ArchiveDirectoryTest, FailuresAreReportedOnce) {
   const struct {
     const char* what;
     const std::string* file;
-    const char* output;
+    DirectoryLoad load;
   } cases[] = {
-      {"missing", nullptr, "Can't open dir file bigfile.000\n"},
-      {"empty", &too_short_for_count, "Can't read dir file bigfile.000\n"},
-      {"one byte short", &short_by_one, "Can't read dir file bigfile.000\n"},
-      {"count beyond the file", &huge_count, "Can't read dir file bigfile.000\n"},
+      {"missing", nullptr, DirectoryLoad::CantOpen},
+      {"empty", &too_short_for_count, DirectoryLoad::CantRead},
+      {"one byte short", &short_by_one, DirectoryLoad::CantRead},
+      {"count beyond the file", &huge_count, DirectoryLoad::CantRead},
   };
   for (const auto& c : cases) {
-    const LoadResult loaded = load(c.file);
-    EXPECT_EQ(loaded.result, 0) << c.what;
-    EXPECT_EQ(loaded.output, c.output) << c.what;
+    EXPECT_EQ(load(c.file), c.load) << c.what;
     EXPECT_EQ(archive_directory.image, nullptr) << c.what;
     EXPECT_EQ(entry_first_sector(archive_directory, 0), -1) << c.what;
   }

@@ -70,14 +70,6 @@ CharTableLoad read_char_table(const std::string& path) {
   return load;
 }
 
-std::int32_t load_char_table(const std::string& path) {
-  if (!read_char_table(path).opened) {
-    std::printf("Can't open char_tab file %s\n", path.c_str());
-    return -1;
-  }
-  return 1;
-}
-
 bool char_table_converts(unsigned char byte) {
   return byte != 0 && std::strchr(char_table.lookup, static_cast<char>(byte)) != nullptr;
 }

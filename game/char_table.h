@@ -30,10 +30,6 @@ struct CharTableLoad {
 // into the lookup row, printing nothing.
 CharTableLoad read_char_table(const std::string& path);
 
-// As read_char_table, and says so when the file can't be opened. Gives 1 when
-// the file opened, -1 when it can't be opened.
-std::int32_t load_char_table(const std::string& path);
-
 // Whether the byte occurs in the lookup row, so that remap_text converts it.
 bool char_table_converts(unsigned char byte);
 

@@ -937,6 +937,7 @@ int run_textcheck(const Options& options) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:
+    case DirectoryLoad::InUse:
       return cant_check(options, DIRECTORY_FILE_NAME, "can't open the archive directory");
     case DirectoryLoad::CantRead:
       return cant_check(options, DIRECTORY_FILE_NAME,

@@ -43,12 +43,23 @@ bool take_game_folder(FileHandle& lock) {
 namespace {
 
 int patch_every_base_file(JournaledWriter& writer) {
-  if (load_char_table(CHAR_TABLE_FILE_NAME) != 1) {
+  if (!read_char_table(CHAR_TABLE_FILE_NAME).opened) {
+    std::printf("Can't open char_tab file %s\n", CHAR_TABLE_FILE_NAME);
     std::printf("Can't open charTab\n");
     return -1;
   }
-  if (load_archive_directory() != 1) {
-    return -1;
+  switch (read_archive_directory()) {
+    case DirectoryLoad::Loaded:
+      break;
+    case DirectoryLoad::CantOpen:
+      std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+      return -1;
+    case DirectoryLoad::InUse:
+      std::printf("Can't open dir file %s: another program is using it\n", DIRECTORY_FILE_NAME);
+      return -1;
+    case DirectoryLoad::CantRead:
+      std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
+      return -1;
   }
   bool all_placed = true;
   RecordReader reader;
