@@ -26,6 +26,7 @@
 #include "textcheck/encoding.h"
 #include "textcheck/english_texts.h"
 #include "textcheck/marker_lines.h"
+#include "textcheck/missed_slots.h"
 #include "textcheck/renumber.h"
 #include "textcheck/report.h"
 #include "textcheck/slot_holds.h"
@@ -236,21 +237,6 @@ SlotFinding examine_slot(Check& check, FileHandle part_file, std::uint32_t part,
   }
   return finding;
 }
-
-// A slot to write whose original holds no text of the game, or another text
-// than its record's English one. It is warned of once the whole base file is
-// read, together with the place where the entry holds the English text.
-struct MissedSlot {
-  std::int32_t line;         // of the string id numbers
-  std::int32_t marker_line;  // of the [String_ID] marker
-  std::uint32_t string_offset;
-  std::uint32_t slot_length;
-  // Of a slot that holds another text: both texts where they differ.
-  std::string other_text;
-  bool repeated;  // an earlier record of the base file names the same slot
-  bool with_english;
-  SoughtText english;
-};
 
 // Where the run finds its part file, which it opens for writing: a read-only
 // one, one the user may not write or no regular file stops the run. textcheck
@@ -492,134 +478,6 @@ std::uint64_t entry_data_end(Check& check, std::uint32_t first_sector, const Par
   return room.size;
 }
 
-// Where the entry holds the English text of a missed slot, and the numbers
-// offered for it.
-struct EnglishFound {
-  std::uint64_t places;
-  TextPlace offered;  // of the first place
-  // Zero bytes after the text where the length offered stops at the text.
-  std::uint64_t zeros_behind;
-  // Other slots of the base file whose texts are found at this one place only.
-  std::size_t sharing;
-};
-
-// The length offered for the first place of a text: the record's own where the
-// data holds zero bytes from the text's end up to it, as the base file says
-// and nothing there denies; else only the text in its frame, which is
-// certain, and zeros_behind tells how many zero bytes follow.
-std::uint32_t offered_length(Check& check, const WalkedBaseFile& file, std::uint64_t end,
-                             const TextPlaces& place, std::uint32_t own_length,
-                             std::uint64_t& zeros_behind) {
-  const std::uint64_t framed = place.first_size + SLOT_FRAME_SIZE;
-  const std::uint64_t most = std::numeric_limits<std::uint32_t>::max() - framed;
-  zeros_behind = place.first_zeros_counted
-                     ? std::min(place.first_zeros, most)
-                     : zeros_from(check.originals, file.part_file, file.part,
-                                  file.room.entry_position, end, place.first + framed, most);
-  if (own_length >= framed && own_length - framed <= zeros_behind) {
-    zeros_behind = 0;
-    return own_length;
-  }
-  return static_cast<std::uint32_t>(framed);
-}
-
-// Looks for the English texts of the missed slots in the entry's data, each
-// text once. A place that holds a text of a slot of the file that already
-// holds it is no place for another slot; one place found for slots of
-// different numbers is offered to none of them.
-std::vector<EnglishFound> find_missed_english(Check& check, const RecordCheck& at,
-                                              const std::string& name) {
-  const std::vector<MissedSlot>& missed = at.missed;
-  std::vector<EnglishFound> found(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
-  // Each text once: the slots that look for it, in the order of their texts.
-  std::vector<std::size_t> order;
-  for (std::size_t i = 0; i < missed.size(); ++i) {
-    if (missed[i].with_english) {
-      order.push_back(i);
-    }
-  }
-  std::sort(order.begin(), order.end(), [&missed](std::size_t a, std::size_t b) {
-    return missed[a].english.english < missed[b].english.english;
-  });
-  std::vector<const SoughtText*> sought;
-  std::vector<std::size_t> sought_of(missed.size());
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    const SoughtText& text = missed[order[k]].english;
-    if (k == 0 || text.english != sought.back()->english) {
-      sought.push_back(&text);
-    }
-    sought_of[order[k]] = sought.size() - 1;
-  }
-  if (sought.empty()) {
-    return found;
-  }
-  const auto first_sector =
-      static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
-  const WalkedBaseFile& file = at.file;
-  const std::uint64_t start = file.room.entry_position;
-  // Offsets are kept in 32 bits, as a string id writes them.
-  const std::uint64_t end = std::min(entry_data_end(check, first_sector, file.room),
-                                     start + std::numeric_limits<std::uint32_t>::max());
-  std::vector<std::uint64_t> taken = at.english_held_at;
-  std::sort(taken.begin(), taken.end());
-  const std::vector<TextPlaces> places = find_english_texts(
-      check.text_classes, check.originals, file.part_file, file.part, start, end, sought, taken);
-  // The numbers of the slots whose only place is each offset.
-  std::vector<std::pair<std::uint64_t, std::pair<std::uint32_t, std::uint32_t>>> only_place_of;
-  for (std::size_t i = 0; i < missed.size(); ++i) {
-    if (missed[i].with_english && places[sought_of[i]].count == 1) {
-      only_place_of.push_back(
-          {places[sought_of[i]].first, {missed[i].string_offset, missed[i].slot_length}});
-    }
-  }
-  std::sort(only_place_of.begin(), only_place_of.end());
-  only_place_of.erase(std::unique(only_place_of.begin(), only_place_of.end()), only_place_of.end());
-  for (std::size_t i = 0; i < missed.size(); ++i) {
-    if (!missed[i].with_english || places[sought_of[i]].count == 0) {
-      continue;
-    }
-    const TextPlaces& place = places[sought_of[i]];
-    EnglishFound& english = found[i];
-    english.places = place.count;
-    english.offered.offset = static_cast<std::uint32_t>(place.first);
-    english.offered.length =
-        offered_length(check, file, end, place, missed[i].slot_length, english.zeros_behind);
-    if (place.count == 1) {
-      const auto first = std::lower_bound(
-          only_place_of.begin(), only_place_of.end(), place.first,
-          [](const auto& claim, std::uint64_t offset) { return claim.first < offset; });
-      const auto last = std::upper_bound(
-          first, only_place_of.end(), place.first,
-          [](std::uint64_t offset, const auto& claim) { return offset < claim.first; });
-      english.sharing = static_cast<std::size_t>(last - first) - 1;
-    }
-  }
-  return found;
-}
-
-// The words that name where the entry holds a missed slot's English text.
-std::string found_words(const EnglishFound& found) {
-  if (found.places == 0) {
-    return "";
-  }
-  char numbers[40];
-  std::snprintf(numbers, sizeof numbers, "%08X %08X", found.offered.offset, found.offered.length);
-  std::string words = std::string("its English text is at ") + numbers;
-  if (found.places > 1) {
-    words += " and " + counted(found.places - 1, "more place", "more places");
-  }
-  if (found.zeros_behind > 0) {
-    std::snprintf(numbers, sizeof numbers, "%08llX",
-                  static_cast<unsigned long long>(found.offered.length + found.zeros_behind));
-    words += std::string(" (zero bytes follow up to length ") + numbers + ")";
-  }
-  if (found.sharing > 0) {
-    words += ", the only place found for " + counted(found.sharing, "more slot", "more slots") +
-             " of this file";
-  }
-  return words;
-}
-
 // Warns of the slots whose originals hold no text of the game or another
 // text than their English one: each slot once, with the place where the
 // entry holds the English text; or, when none of at least two slots holds its
@@ -633,9 +491,21 @@ void report_missed_slots(Check& check, const RecordCheck& at, const std::string&
   }
   // --list shows no warning: the entry is searched only for --renumber then.
   const bool searched = !check.options.list || !check.options.renumber_folder.empty();
-  const std::vector<EnglishFound> found =
-      searched ? find_missed_english(check, at, name)
-               : std::vector<EnglishFound>(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
+  std::vector<EnglishFound> found(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
+  if (searched) {
+    const auto first_sector =
+        static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
+    const std::uint64_t start = at.file.room.entry_position;
+    // Offsets are kept in 32 bits, as a string id writes them.
+    EntryData entry = {check.text_classes,
+                       check.originals,
+                       at.file.part_file,
+                       at.file.part,
+                       start,
+                       std::min(entry_data_end(check, first_sector, at.file.room),
+                                start + std::numeric_limits<std::uint32_t>::max())};
+    found = find_missed_english(entry, missed, at.english_held_at);
+  }
   Renumbering renumbering = {at.path, name, "", {}, 0, 0, 0};
   int slots = 0;
   for (std::size_t i = 0; i < missed.size(); ++i) {
