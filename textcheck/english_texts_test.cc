@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,57 @@ TEST(HeldTexts, ReadsTheDataAsARowOfTextsInPiecesOfAnySize) {
          {std::size_t{1}, std::size_t{2}, std::size_t{5}, c.data.size()}) {
       EXPECT_EQ(held_texts(c.data, piece), c.held) << c.what << ", pieces of " << piece;
     }
+  }
+}
+
+// The held texts of data by the rule as the header states it, read whole.
+std::string plain_held_texts(const std::string& data) {
+  std::string shown;
+  const std::size_t n = data.size();
+  const auto text_starts = [&data, n](std::size_t at) {
+    return at + 1 < n && data[at] == '\x30' && data[at + 1] == '\x0D';
+  };
+  for (std::size_t at = 0; at < n;) {
+    if (!text_starts(at)) {
+      ++at;
+      continue;
+    }
+    std::size_t end = n;
+    std::size_t last_closing = n;
+    for (std::size_t k = at + 2; k < n && data[k] != '\0'; ++k) {
+      if (data[k] != '\x0D') {
+        continue;
+      }
+      if (k + 1 == n || data[k + 1] == '\0' || text_starts(k + 1)) {
+        end = k;
+        break;
+      }
+      last_closing = k;
+    }
+    if (end == n) {
+      end = last_closing;
+    }
+    if (end == n) {
+      ++at;
+      continue;
+    }
+    shown += std::to_string(at) + "+" + std::to_string(end - at - 2) + " ";
+    at = end + 1;
+  }
+  return shown;
+}
+
+TEST(HeldTexts, ReadInPiecesAsTheRuleReadsTheWholeData) {
+  std::mt19937 random(20261218);
+  const char bytes[] = {'\0', '\x0D', '\x30', 'a', 'b', '\x81'};
+  for (int round = 0; round < 3000; ++round) {
+    std::string data(random() % 120, '\0');
+    for (char& byte : data) {
+      byte = bytes[random() % sizeof bytes];
+    }
+    const std::size_t piece = 1 + random() % 16;
+    EXPECT_EQ(held_texts(data, piece), plain_held_texts(data))
+        << "round " << round << ", pieces of " << piece;
   }
 }
 
