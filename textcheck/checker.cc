@@ -13,6 +13,7 @@
 
 #include "game/archive_directory.h"
 #include "game/base_file_list.h"
+#include "game/base_file_walk.h"
 #include "game/char_table.h"
 #include "game/record_reader.h"
 #include "game/slot.h"
@@ -261,33 +262,12 @@ FileHandle open_part_file_as_run_does(Check& check, std::uint32_t part) {
   return part_file;
 }
 
-// A base file opened as the run opens it, with the part file of its entry.
-struct WalkedBaseFile {
-  BaseFile base_file;
-  std::uint32_t part = 0;
-  FileHandle part_file = INVALID_FILE_HANDLE;
-  PartFileRoom room = {0, 0, 0, 0};
-};
-
-// How far opening a base file and its part file came, in the run's order.
-enum class BaseFileOpening { Unread, NoEntry, PartFileUnopened, Opened };
+FileHandle open_part_file_for_check(void* check, std::uint32_t part) {
+  return open_part_file_as_run_does(*static_cast<Check*>(check), part);
+}
 
 BaseFileOpening open_walked_base_file(Check& check, WalkedBaseFile& file, const std::string& name) {
-  if (!open_base_file(file.base_file, name)) {
-    return BaseFileOpening::Unread;
-  }
-  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
-  if (first_sector < 0) {
-    return BaseFileOpening::NoEntry;
-  }
-  const auto sector = static_cast<std::uint32_t>(first_sector);
-  file.part = part_of_sector(sector);
-  file.part_file = open_part_file_as_run_does(check, file.part);
-  if (file.part_file == INVALID_FILE_HANDLE) {
-    return BaseFileOpening::PartFileUnopened;
-  }
-  file.room = entry_room(archive_directory, sector, part_file_room(system_files(), file.part_file));
-  return BaseFileOpening::Opened;
+  return open_walked_base_file(file, name, system_files(), open_part_file_for_check, &check);
 }
 
 void close_walked_base_file(WalkedBaseFile& file) {
@@ -296,31 +276,6 @@ void close_walked_base_file(WalkedBaseFile& file) {
     file.part_file = INVALID_FILE_HANDLE;
   }
   close_base_file(file.base_file);
-}
-
-// Reads the base file's records and plans each slot as the run does, the
-// translation converted through the character table, and hands each whole
-// record with its converted text and its plan to visit. Stops after a record
-// whose string id can't be read, as the run does. Gives false when the end of
-// the file cuts a record off; record then holds what was read of it.
-template <typename Visit>
-bool walk_records(RecordReader& reader, WalkedBaseFile& file, const SlotImage& image,
-                  BaseFileRecord& record, Visit visit) {
-  std::string text;
-  SlotPlan plan;
-  while (!base_file_ended(file.base_file)) {
-    if (!read_record(reader, file.base_file, record, false)) {
-      return false;
-    }
-    text.assign(record.translated_text);
-    remap_text(text);
-    plan = plan_slot(text, record.string_id_line, file.room, image);
-    visit(record, text, plan);
-    if (plan.fate == SlotFate::BadStringId) {
-      break;
-    }
-  }
-  return true;
 }
 
 // Reports what textpatch makes of one whole record of a base file.
@@ -371,7 +326,7 @@ MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
   return missed;
 }
 
-void check_record(RecordCheck& at, const BaseFileRecord& record, const std::string& text,
+void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_view text,
                   const SlotPlan& plan) {
   Check& check = at.check;
   const std::string& path = at.path;
@@ -610,9 +565,9 @@ void check_base_file(Check& check, const std::string& name) {
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   BaseFileRecord record;
   const bool whole =
-      walk_records(check.reader, file, image, record,
-                   [&at](const BaseFileRecord& read, const std::string& text,
-                         const SlotPlan& plan) { check_record(at, read, text, plan); });
+      walk_records(check.reader, file, image, record, true, [&at](const WalkedRecord& walked) {
+        check_record(at, walked.record, walked.text, walked.plan);
+      });
   if (!whole && record.translation_line_number != 0) {
     report_problem(Severity::Warning, path, record.translation_line_number,
                    "the record is cut off by the end of the file (no %s line): textpatch drops it",
@@ -657,15 +612,14 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
   }
   const SlotImage image = {check.image_bytes.data(), check.image_bytes.size()};
   BaseFileRecord record;
-  walk_records(reader, file, image, record,
-               [&](const BaseFileRecord&, const std::string& text, const SlotPlan& plan) {
-                 if (plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
-                   const std::uint32_t slot = next_slot++;
-                   first_differences[slot] = first_difference(
-                       file.part_file, text, plan, image, last.ranges.data() + last.first[slot],
-                       last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
-                 }
-               });
+  walk_records(reader, file, image, record, true, [&](const WalkedRecord& walked) {
+    if (walked.plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
+      const std::uint32_t slot = next_slot++;
+      first_differences[slot] = first_difference(
+          file.part_file, walked.text, walked.plan, image, last.ranges.data() + last.first[slot],
+          last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
+    }
+  });
   close_walked_base_file(file);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/archive_directory.h"
+#include "game/base_file_walk.h"
 #include "game/record_reader.h"
 #include "game/slot.h"
 #include "platform/console.h"
@@ -18,7 +19,12 @@ unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
 
 // The base file being patched; its read buffer serves one base file after
 // another instead of being allocated for each.
-BaseFile base_file;
+WalkedBaseFile file;
+
+// The run opens each part file once, for writing, and keeps it open to the end.
+FileHandle open_part_file_for_run(void* writer, std::uint32_t part) {
+  return journaled_part_file(*static_cast<JournaledWriter*>(writer), part);
+}
 
 // Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
 // for a line a base file: it is put together and passed on in one call.
@@ -58,43 +64,39 @@ void print_file_done(JournaledWriter& writer, const std::string& name) {
 
 bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWriter& writer) {
   const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
-  if (!open_base_file(base_file, name)) {
-    journaled_print(writer, "Can't open base file %s\n", name.c_str());
-    return true;
-  }
-  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
-  if (first_sector < 0) {
-    journaled_print(writer, "No dir entry for base file %s\n", name.c_str());
-    close_base_file(base_file);
-    return true;
-  }
-  const auto sector = static_cast<std::uint32_t>(first_sector);
-  const std::uint32_t part = part_of_sector(sector);
-  const FileHandle part_file = journaled_part_file(writer, part);
-  if (part_file == INVALID_FILE_HANDLE) {
-    flush_journaled_writes(writer);
-    const std::string line = "Can't create file " + part_file_name(part) + "\n";
-    stop_journaled_writer(writer, line.c_str());
-    close_base_file(base_file);
-    return false;
-  }
-  const PartFileRoom room =
-      entry_room(archive_directory, sector, part_file_room(journaled_files(writer), part_file));
-
-  bool all_written = true;
-  BaseFileRecord record;
-  while (!base_file_ended(base_file)) {
-    if (!read_record(reader, base_file, record, true)) {
-      break;
+  switch (
+      open_walked_base_file(file, name, journaled_files(writer), open_part_file_for_run, &writer)) {
+    case BaseFileOpening::Unread:
+      journaled_print(writer, "Can't open base file %s\n", name.c_str());
+      return true;
+    case BaseFileOpening::NoEntry:
+      journaled_print(writer, "No dir entry for base file %s\n", name.c_str());
+      close_base_file(file.base_file);
+      return true;
+    case BaseFileOpening::PartFileUnopened: {
+      flush_journaled_writes(writer);
+      const std::string line = "Can't create file " + part_file_name(file.part) + "\n";
+      stop_journaled_writer(writer, line.c_str());
+      close_base_file(file.base_file);
+      return false;
     }
-    const std::string_view translated_text = record.translated_text;
-    const SlotPlan plan = plan_slot(translated_text, record.string_id_line, room, image);
+    case BaseFileOpening::Opened:
+      break;
+  }
+  const std::uint32_t part = file.part;
+  const FileHandle part_file = file.part_file;
+  bool all_written = true;
+  bool bad_string_id = false;
+  BaseFileRecord record;
+  walk_records(reader, file, image, record, false, [&](const WalkedRecord& walked) {
+    const std::string_view translated_text = walked.text;
+    const SlotPlan& plan = walked.plan;
     switch (plan.fate) {
       case SlotFate::BadStringId:
         journaled_print(writer, "Error string id parameters parsing\nLine %d",
                         static_cast<int>(reader.lines_read));
-        close_base_file(base_file);
-        return all_written;
+        bad_string_id = true;
+        break;
       case SlotFate::Short:
         break;
       case SlotFate::Overdraft:
@@ -129,8 +131,11 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
         }
         break;
     }
+  });
+  close_base_file(file.base_file);
+  if (bad_string_id) {
+    return all_written;
   }
-  close_base_file(base_file);
   print_file_done(writer, name);
   end_journaled_base_file(writer);
   return all_written;
