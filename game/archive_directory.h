@@ -36,8 +36,13 @@ extern ArchiveDirectory archive_directory;
 // claim: another program writes it.
 enum class DirectoryLoad { Loaded, CantOpen, InUse, CantRead };
 
+// How bigfile.000 is opened to read the directory: as the run opens it, so
+// that no other program writes it meanwhile, or with no claim on it at all,
+// as a reader that must never keep a run from the file.
+enum class DirectoryOpen { AsTheRun, WithNoClaim };
+
 // Loads the directory from bigfile.000, printing nothing.
-DirectoryLoad read_archive_directory();
+DirectoryLoad read_archive_directory(DirectoryOpen open = DirectoryOpen::AsTheRun);
 void release_archive_directory();
 
 // The first sector of the entry with the given index, or -1 when the

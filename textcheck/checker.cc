@@ -757,7 +757,7 @@ int run_textcheck(const Options& options) {
   if (!table.opened) {
     return cant_check(options, CHAR_TABLE_FILE_NAME, "can't open the character table");
   }
-  switch (read_archive_directory()) {
+  switch (read_archive_directory(DirectoryOpen::WithNoClaim)) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:

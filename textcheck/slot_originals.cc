@@ -10,10 +10,10 @@
 namespace {
 
 // Reads part file bytes to settle a torn end, each part file opened for
-// reading as long as the read takes.
+// reading, with no claim on it, as long as the read takes.
 bool read_part_for_settling(void*, std::uint32_t part, std::uint64_t position,
                             unsigned char* buffer, std::size_t size) {
-  const FileHandle part_file = open_existing_file(part_file_name(part), FileAccess::Read);
+  const FileHandle part_file = open_file_for_reading(part_file_name(part));
   if (part_file == INVALID_FILE_HANDLE) {
     return false;
   }
