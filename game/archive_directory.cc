@@ -60,8 +60,8 @@ bool used_by_another_program(const char* name) {
 
 }  // namespace
 
-DirectoryLoad read_archive_directory(DirectoryOpen open) {
-  FileHandle file = open == DirectoryOpen::AsTheRun
+DirectoryLoad read_archive_directory(DirectoryOpen how) {
+  FileHandle file = how == DirectoryOpen::AsTheRun
                         ? open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read)
                         : open_file_for_reading(DIRECTORY_FILE_NAME);
   if (file != INVALID_FILE_HANDLE && !is_regular_file(file)) {

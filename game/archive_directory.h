@@ -42,7 +42,7 @@ enum class DirectoryLoad { Loaded, CantOpen, InUse, CantRead };
 enum class DirectoryOpen { AsTheRun, WithNoClaim };
 
 // Loads the directory from bigfile.000, printing nothing.
-DirectoryLoad read_archive_directory(DirectoryOpen open = DirectoryOpen::AsTheRun);
+DirectoryLoad read_archive_directory(DirectoryOpen how = DirectoryOpen::AsTheRun);
 void release_archive_directory();
 
 // The first sector of the entry with the given index, or -1 when the
