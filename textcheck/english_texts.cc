@@ -391,9 +391,9 @@ std::uint64_t zeros_from(SlotOriginals& originals, FileHandle part_file, std::ui
         std::min<std::uint64_t>({limit - zeros, end - (start + offset + zeros), sizeof piece}));
     const std::size_t read =
         read_originals(originals, part_file, part, start + offset + zeros, piece, wanted);
-    const char* nonzero = std::find_if(piece, piece + read, [](char c) { return c != '\0'; });
-    zeros += static_cast<std::uint64_t>(nonzero - piece);
-    if (read < wanted || nonzero != piece + read) {
+    const std::uint64_t run = zeros_in_piece(piece, 0, read, true);
+    zeros += run;
+    if (read < wanted || run != read) {
       break;
     }
   }

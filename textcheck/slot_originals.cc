@@ -48,9 +48,10 @@ OriginalsJournal open_slot_originals(SlotOriginals& originals, const std::string
   originals.contents = read_settled_journal(system_files(), originals.journal, false,
                                             read_part_for_settling, nullptr);
   if (originals.contents.state == JournalState::Damaged) {
-    const JournalContents damaged = originals.contents;
-    close_slot_originals(originals);
-    originals.contents = damaged;
+    // Nothing more is read from it: the state keeps the originals those of
+    // the part files, and the contents keep where the damage begins.
+    close_file(originals.journal);
+    originals.journal = INVALID_FILE_HANDLE;
     originals.contents.regions.clear();
     return OriginalsJournal::Damaged;
   }
