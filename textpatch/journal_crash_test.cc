@@ -242,20 +242,28 @@ class JournalCrash : public testing::Test {
     archive_.add_base_files(base_files);
   }
 
+  // Logs a run of each set of base files in turn and the undo, then cuts
+  // the log at every moment.
+  void try_every_cut_of_two_runs_and_an_undo(const std::map<std::string, std::string>& first,
+                                             const std::map<std::string, std::string>& second) {
+    ScopedWorkingFolder game(archive_.folder().path());
+    use_base_files(first);
+    ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
+    use_base_files(second);
+    ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 2", run_1_or_2));
+    ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
+    ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
+    scenario_.log = crash_log();
+    try_every_cut(scenario_, 0, true);
+  }
+
   Archive archive_;
   TestFolder outputs_;
   CrashScenario scenario_;
 };
 
 TEST_F(JournalCrash, EveryCutOfTwoRunsAndAnUndoIsGivenBack) {
-  ScopedWorkingFolder game(archive_.folder().path());
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 1", run_1_or_2));
-  use_base_files(RUN_2);
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run 2", run_1_or_2));
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
-  ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
-  scenario_.log = crash_log();
-  try_every_cut(scenario_, 0, true);
+  try_every_cut_of_two_runs_and_an_undo(RUN_1, RUN_2);
 }
 
 // A run after an earlier one, in three groups: each overdraft sends what came
@@ -268,15 +276,7 @@ const std::map<std::string, std::string> GROUPED_RUN = {
     {BASE_2, record("four", "10 8")}};
 
 TEST_F(JournalCrash, EveryCutOfARunWithOverdraftsAfterAnEarlierRunIsGivenBack) {
-  ScopedWorkingFolder game(archive_.folder().path());
-  use_base_files(EARLIER_RUN);
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "earlier run", run_1_or_2));
-  use_base_files(GROUPED_RUN);
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "run", run_1_or_2));
-  ASSERT_NO_FATAL_FAILURE(log_step(scenario_, "undo", undo));
-  ASSERT_EQ(what_differs(scenario_.originals, crash_files_now()), "");
-  scenario_.log = crash_log();
-  try_every_cut(scenario_, 0, true);
+  try_every_cut_of_two_runs_and_an_undo(EARLIER_RUN, GROUPED_RUN);
 }
 
 TEST_F(JournalCrash, EveryCutOfAnUndoIsFinishedByTheNext) {
