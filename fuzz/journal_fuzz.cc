@@ -81,6 +81,8 @@ void no_close(FileHandle) {}
 FileLayer memory_layer() {
   FileLayer files{};
   files.open_existing = no_open;
+  files.open_for_reading = no_create;
+  files.write_access = [](const std::string&) { return WriteAccess::Refused; };
   files.open_or_create = no_create;
   files.create = no_create;
   files.name_exists = no_name;
@@ -94,6 +96,8 @@ FileLayer memory_layer() {
   files.replace = no_replace;
   files.remove = no_name;
   files.close = no_close;
+  files.open_lock = no_create;
+  files.lock_at_once = no_flush;
   return files;
 }
 const FileLayer MEMORY_FILES = memory_layer();

@@ -8,6 +8,11 @@ BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& n
   if (!open_base_file(file.base_file, name)) {
     return BaseFileOpening::Unread;
   }
+  return open_walked_entry(file, name, files, open_part, context);
+}
+
+BaseFileOpening open_walked_entry(WalkedBaseFile& file, const std::string& name,
+                                  const FileLayer& files, PartFileOpener open_part, void* context) {
   const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
   if (first_sector < 0) {
     return BaseFileOpening::NoEntry;

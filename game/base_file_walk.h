@@ -38,6 +38,10 @@ BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& n
                                       const FileLayer& files, PartFileOpener open_part,
                                       void* context);
 
+// The same for a base file already open: its entry found, its part file opened.
+BaseFileOpening open_walked_entry(WalkedBaseFile& file, const std::string& name,
+                                  const FileLayer& files, PartFileOpener open_part, void* context);
+
 // What walk_records gives the visitor of each record besides the record: the
 // translation as the run writes it, converted through the character table,
 // and the plan of its slot.

@@ -250,6 +250,12 @@ bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_
   return open_text_lines(file.lines, path, buffer_size);
 }
 
+bool rewind_base_file(BaseFile& file) {
+  file.line_count = 0;
+  file.keep_from = KEEP_NOTHING;
+  return rewind_text_lines(file.lines);
+}
+
 bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap) {
   record.translated_text = {};
   TextLines& lines = file.lines;

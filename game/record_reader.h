@@ -84,6 +84,11 @@ inline bool base_file_ended(const BaseFile& file) {
 // translated text is then empty and the string id line as it was.
 bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap);
 
+// Goes back to the file's start for a second reading, without a read, when
+// the buffer holds the whole file as read: false when it does not, and the
+// file is to be opened again. Nothing read may have changed the buffer.
+bool rewind_base_file(BaseFile& file);
+
 // Closes the file; a line that the reader holds from it is kept for the next.
 void close_base_file(BaseFile& file);
 

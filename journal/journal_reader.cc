@@ -303,9 +303,14 @@ std::uint64_t cover(std::map<std::uint64_t, std::uint64_t>& painted, std::uint64
 // cover in part: that is damage.
 void keep_latest_records(JournalContents& contents) {
   std::vector<JournalRegion>& regions = contents.regions;
-  std::sort(regions.begin(), regions.end(), [](const JournalRegion& a, const JournalRegion& b) {
+  const auto by_key_then_record = [](const JournalRegion& a, const JournalRegion& b) {
     return a.key != b.key ? a.key < b.key : a.record < b.record;
-  });
+  };
+  // Regions come in the order of their records, which is mostly the order of
+  // their places: a run writes its slots so.
+  if (!std::is_sorted(regions.begin(), regions.end(), by_key_then_record)) {
+    std::sort(regions.begin(), regions.end(), by_key_then_record);
+  }
   std::size_t kept = 0;
   std::vector<JournalRegion> set;
   std::map<std::uint64_t, std::uint64_t> painted;
@@ -397,6 +402,11 @@ void judge_stretches(JournalContents& contents, const ScanState& state) {
 RegionRange regions_meeting(const JournalRegion* regions, std::size_t count, std::uint64_t key,
                             std::uint64_t end, std::size_t* hint) {
   std::size_t first = hint != nullptr ? *hint : count + 1;
+  // The next slot mostly begins where the region after the last one does, or
+  // a region or two further on.
+  for (int step = 0; step < 4 && first < count && regions[first].key <= key; ++step) {
+    ++first;
+  }
   if (first > count || (first > 0 && regions[first - 1].key > key) ||
       (first < count && regions[first].key <= key)) {
     first =
@@ -467,24 +477,45 @@ bool in_cut_run(const JournalContents& contents, std::uint32_t group) {
   return run != contents.cut_runs.begin() && group <= (run - 1)->last;
 }
 
+namespace {
+
+// The record that begins at bytes, size bytes of the journal, when it is the
+// region's whole record with its checksum right.
+bool decode_record_of(const JournalRegion& region, const unsigned char* bytes, std::size_t size,
+                      JournalRecord& record) {
+  if (!plausible_header(bytes, 0, size) || record_crc(bytes, size) != stored_crc(bytes)) {
+    return false;
+  }
+  record.header = decode_header(bytes);
+  if (record.header.kind != ORIGINALS || record.header.length != region.length ||
+      region_key(record.header.part, record.header.position) != region.key) {
+    return false;
+  }
+  const unsigned char* originals = bytes + RECORD_HEADER_SIZE;
+  record.originals.assign(originals, originals + region.length);
+  return true;
+}
+
+}  // namespace
+
 bool read_record_at(const FileLayer& files, FileHandle journal, const JournalRegion& region,
                     JournalRecord& record) {
   const std::uint64_t at = std::uint64_t{region.record} * 8;
   const auto size = static_cast<std::size_t>(record_size(region.length));
   std::vector<unsigned char> bytes(size);
-  if (files.read_at(journal, at, bytes.data(), size) != static_cast<std::int64_t>(size) ||
-      !plausible_header(bytes.data(), 0, size) ||
-      record_crc(bytes.data(), size) != stored_crc(bytes.data())) {
-    return false;
+  return files.read_at(journal, at, bytes.data(), size) == static_cast<std::int64_t>(size) &&
+         decode_record_of(region, bytes.data(), size, record);
+}
+
+bool read_record_through(WindowReader& window, const FileLayer& files, FileHandle journal,
+                         const JournalRegion& region, JournalRecord& record) {
+  const auto size = static_cast<std::size_t>(record_size(region.length));
+  const unsigned char* bytes = window.at(std::uint64_t{region.record} * 8, size);
+  if (bytes == nullptr) {
+    // More than a window, or bytes the window can't read.
+    return read_record_at(files, journal, region, record);
   }
-  record.header = decode_header(bytes.data());
-  if (record.header.kind != ORIGINALS || record.header.length != region.length ||
-      region_key(record.header.part, record.header.position) != region.key) {
-    return false;
-  }
-  const unsigned char* originals = bytes.data() + RECORD_HEADER_SIZE;
-  record.originals.assign(originals, originals + region.length);
-  return true;
+  return decode_record_of(region, bytes, size, record);
 }
 
 namespace {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "journal/journal_format.h"
+#include "journal/window_reader.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
 
@@ -41,8 +42,8 @@ inline std::uint64_t region_position(std::uint64_t key) {
 // The regions among count of them, sorted by key and disjoint, that meet
 // [key, end): those from index first up to the one before last. The search
 // starts at *hint when that is the index of the first region whose key lies
-// above key, as it is for a slot that follows the last one, and leaves that
-// index there.
+// above key, or of one a few regions before it, as it is for a slot that
+// follows the last one, and leaves that index there.
 struct RegionRange {
   std::size_t first;
   std::size_t last;
@@ -106,6 +107,10 @@ struct JournalRecord {
 };
 bool read_record_at(const FileLayer& files, FileHandle journal, const JournalRegion& region,
                     JournalRecord& record);
+// The same, through a window over the journal: records read in the order they
+// were written cost a read a window.
+bool read_record_through(WindowReader& window, const FileLayer& files, FileHandle journal,
+                         const JournalRegion& region, JournalRecord& record);
 
 // Reads size bytes at position of the part file into buffer; false when it can't.
 using PartBytesReader = bool (*)(void* context, std::uint32_t part, std::uint64_t position,

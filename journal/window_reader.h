@@ -12,21 +12,22 @@ constexpr std::size_t READ_WINDOW = 1 << 20;
 
 class WindowReader {
  public:
-  WindowReader(const FileLayer& files, FileHandle file, std::uint64_t end)
-      : files_(files), file_(file), end_(end) {}
+  WindowReader(const FileLayer& files, FileHandle file, std::uint64_t end,
+               std::size_t window_size = READ_WINDOW)
+      : files_(files), file_(file), end_(end), window_size_(window_size) {}
 
   // The bytes [at, at + size), or null when they can't be read; size at most
-  // READ_WINDOW. The pointer holds only until the next call.
+  // the window's size. The pointer holds only until the next call.
   const unsigned char* at(std::uint64_t at, std::size_t size) {
     if (at < start_ || at + size > start_ + filled_) {
-      if (at > end_ || size > end_ - at) {
+      if (at > end_ || size > end_ - at || size > window_size_) {
         return nullptr;
       }
       const std::uint64_t left = end_ - at;
-      const std::size_t want = left < READ_WINDOW ? static_cast<std::size_t>(left) : READ_WINDOW;
+      const std::size_t want = left < window_size_ ? static_cast<std::size_t>(left) : window_size_;
       if (window_.size() < want) {
         // A small journal gets a window of its own size.
-        window_.resize(end_ < READ_WINDOW ? static_cast<std::size_t>(end_) : READ_WINDOW);
+        window_.resize(end_ < window_size_ ? static_cast<std::size_t>(end_) : window_size_);
       }
       const std::int64_t got = files_.read_at(file_, at, window_.data(), want);
       if (got < static_cast<std::int64_t>(size)) {
@@ -43,6 +44,7 @@ class WindowReader {
   const FileLayer& files_;
   FileHandle file_;
   std::uint64_t end_;
+  std::size_t window_size_;
   std::vector<unsigned char> window_;
   std::uint64_t start_ = 0;
   std::size_t filled_ = 0;

@@ -1,8 +1,8 @@
-// The file operations whose order decides what a power cut keeps: the opens,
-// reads, writes and flushes of the journal and the part files, and the names
-// made, replaced and removed beside them. The programs pass system_files();
-// a test passes a layer that logs each operation and builds the disks that a
-// power cut may leave behind.
+// Every file operation of the programs: the opens, reads, writes and flushes
+// of the journal, the part files and the files read, the names made, replaced
+// and removed beside them, and the folder's lock. Each program's main passes
+// system_files(); a test passes a layer that logs each operation and builds
+// the disks that a power cut may leave behind.
 //
 // What the system keeps, and what a test layer must keep no more than:
 //   - flush makes the file's bytes and size last;
@@ -22,6 +22,8 @@
 
 struct FileLayer {
   FileHandle (*open_existing)(const std::string& path, FileAccess access);
+  FileHandle (*open_for_reading)(const std::string& path);
+  WriteAccess (*write_access)(const std::string& path);
   FileHandle (*open_or_create)(const std::string& path);
   FileHandle (*create)(const std::string& path);
   bool (*name_exists)(const std::string& path);
@@ -36,6 +38,8 @@ struct FileLayer {
   bool (*replace)(const std::string& from, const std::string& to);
   bool (*remove)(const std::string& path);
   void (*close)(FileHandle file);
+  FileHandle (*open_lock)(const std::string& path);
+  bool (*lock_at_once)(FileHandle file);
 };
 
 // The operating system's files, through platform/file_io.h and platform/durable_file.h.

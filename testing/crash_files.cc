@@ -140,6 +140,24 @@ FileHandle crash_open_existing(const std::string& path, FileAccess access) {
   return new_handle(found->second, path, access == FileAccess::ReadWrite);
 }
 
+FileHandle crash_open_for_reading(const std::string& path) {
+  return crash_open_existing(path, FileAccess::Read);
+}
+
+WriteAccess crash_write_access(const std::string& path) {
+  return current.state.names.count(path) != 0 ? WriteAccess::Granted : WriteAccess::Refused;
+}
+
+// One process at a time: the lock is always had, and lasts in no file. Its
+// handle names no open file: nothing reads or writes through it.
+FileHandle crash_open_lock(const std::string&) {
+  return current.next_handle++;
+}
+
+bool crash_lock_at_once(FileHandle) {
+  return true;
+}
+
 FileHandle crash_open_or_create(const std::string& path) {
   const auto found = current.state.names.find(path);
   return found == current.state.names.end() ? make_name(path)
@@ -323,10 +341,11 @@ void start_crash_files(const CrashDisk& disk) {
 
 const FileLayer& crash_files() {
   static const FileLayer CRASH = {
-      crash_open_existing, crash_open_or_create, crash_create,          crash_name_exists,
-      crash_is_regular,    crash_read_at,        crash_write_at,        crash_size_of,
-      crash_set_size,      crash_flush,          crash_flush_folder_of, crash_replace,
-      crash_remove,        crash_close};
+      crash_open_existing,   crash_open_for_reading, crash_write_access, crash_open_or_create,
+      crash_create,          crash_name_exists,      crash_is_regular,   crash_read_at,
+      crash_write_at,        crash_size_of,          crash_set_size,     crash_flush,
+      crash_flush_folder_of, crash_replace,          crash_remove,       crash_close,
+      crash_open_lock,       crash_lock_at_once};
   return CRASH;
 }
 

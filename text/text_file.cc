@@ -81,6 +81,17 @@ void close_text_lines(TextLines& lines) {
   lines.ended = true;
 }
 
+bool rewind_text_lines(TextLines& lines) {
+  // Bytes are only ever dropped from the buffer's front, which moves its
+  // position on: at position 0, with the file ended, it holds every byte.
+  if (lines.file == INVALID_FILE_HANDLE || lines.buffer_position != 0 || !lines.file_ended) {
+    return false;
+  }
+  lines.next = 0;
+  lines.ended = false;
+  return true;
+}
+
 namespace {
 
 // Makes room and reads the next bytes of the file behind those the buffer

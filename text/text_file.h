@@ -42,6 +42,11 @@ bool open_text_lines(TextLines& lines, const std::string& path,
                      std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE);
 void close_text_lines(TextLines& lines);
 
+// Goes back to the first line without a read when the buffer holds the whole
+// file, as it does for a file that ended within the first read and whose
+// lines were only read: false otherwise, and nothing changes.
+bool rewind_text_lines(TextLines& lines);
+
 // One line, without its LF. Its bytes stay valid, and may be changed in place,
 // until a later read needs the room; the caller keeps them by naming a file
 // position from which every byte read is to be kept.

@@ -51,11 +51,25 @@ struct CheckTotals {
 };
 
 // The English text of a record as a translator reads it, when its section
-// begins with an [EngText] line of the same base file.
+// begins with an [EngText] line of the same base file: size bytes from at in
+// the file's EnglishTexts.
 struct RecordEnglish {
-  std::string text;
+  std::size_t at;
+  std::size_t size;
   bool compared;
 };
+
+// The English texts of one base file's records, in the order the reader
+// reads them, one after another in bytes; kept from file to file, so that
+// their room is made once.
+struct EnglishTexts {
+  std::string bytes;
+  std::vector<RecordEnglish> records;
+};
+
+std::string_view english_text(const EnglishTexts& english, const RecordEnglish& record) {
+  return std::string_view(english.bytes).substr(record.at, record.size);
+}
 
 // A base file whose copy --renumber writes, with the records that it renumbers.
 struct Renumbering {
@@ -69,6 +83,7 @@ struct Renumbering {
 };
 
 struct Check {
+  const FileLayer* files = &system_files();
   Options options;
   CheckTotals totals = {0, 0, 0, 0, 0, 0};
   SlotLedger ledger;
@@ -90,8 +105,11 @@ struct Check {
   std::vector<Renumbering> renumberings;
   // False when a journal that stops the run hides what the slots held.
   bool originals_known = true;
-  TextByteClasses text_classes = {};      // of the character table read
-  std::set<std::uint32_t> parts_unknown;  // whose write access the system could not tell
+  TextByteClasses text_classes = {};  // of the character table read
+  // Each part file met, opened once for the whole check as the run opens it
+  // once for the whole run; INVALID_FILE_HANDLE for one the run can't open.
+  std::map<std::uint32_t, FileHandle> part_files;
+  EnglishTexts english;  // of the base file being checked
 };
 
 // The line of the string id numbers: the marker's line, or a later one when
@@ -142,23 +160,18 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
 // with the character table's rows swapped. A file saved as UTF-16 gets one
 // error and nothing more: textpatch finds no marker in it. Gives the English
 // text of each record, in the order the reader reads them.
-std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std::string& path,
-                                              const RecordReader& reader) {
-  std::vector<RecordEnglish> english;
+void check_marker_lines(TextLines& lines, const std::string& path, const RecordReader& reader,
+                        EnglishTexts& english) {
+  english.bytes.clear();
+  english.records.clear();
   LetterScan letters;
   bool utf8_byte_order_mark = false;
-  BaseFile file;
-  if (!open_base_file(file, name)) {
-    report_letters(letters, utf8_byte_order_mark, path);  // explains no letter of this file
-    return english;
-  }
-  TextLines& lines = file.lines;
   MarkerLineScan scan;
   // A marker line held from the base file before opens the first record's
   // English text; the file's first line is then tested for a marker.
   scan.first_line = !reader.line_held;
   if (reader.line_held) {
-    english.push_back({"", false});
+    english.records.push_back({0, 0, false});
   }
   for (std::int32_t line_number = 1; !lines.ended; ++line_number) {
     const TextLine line = read_text_line(lines, KEEP_NOTHING);
@@ -200,17 +213,16 @@ std::vector<RecordEnglish> check_marker_lines(const std::string& name, const std
     if (first_line || section_before != ENGLISH_SECTION) {
       const std::string_view marker = RECORD_MARKERS[ENGLISH_SECTION];
       const bool has_marker = english_line.substr(0, marker.size()) == marker;
-      english.push_back(
-          {std::string(has_marker ? english_line.substr(marker.size()) : english_line),
-           has_marker});
-    } else if (!english.empty()) {
-      english.back().text += '\n';
-      english.back().text += english_line;
+      const std::string_view first = has_marker ? english_line.substr(marker.size()) : english_line;
+      english.records.push_back({english.bytes.size(), first.size(), has_marker});
+      english.bytes += first;
+    } else if (!english.records.empty()) {
+      english.bytes += '\n';
+      english.bytes += english_line;
+      english.records.back().size += 1 + english_line.size();
     }
   }
-  close_base_file(file);
   report_letters(letters, utf8_byte_order_mark, path);
-  return english;
 }
 
 // What the original of a slot to write holds. The summary counts it when it
@@ -245,20 +257,26 @@ SlotFinding examine_slot(Check& check, FileHandle part_file, std::uint32_t part,
 // claim on it: a run that starts meanwhile meets nothing of textcheck's.
 // Gives the file opened for reading, or INVALID_FILE_HANDLE.
 FileHandle open_part_file_as_run_does(Check& check, std::uint32_t part) {
+  const auto known = check.part_files.find(part);
+  if (known != check.part_files.end()) {
+    return known->second;
+  }
+  const FileLayer& files = *check.files;
   const std::string part_name = part_file_name(part);
-  const WriteAccess access = write_access_of(part_name);
-  if (access == WriteAccess::Refused) {
-    return INVALID_FILE_HANDLE;
+  const WriteAccess access = files.write_access(part_name);
+  FileHandle part_file = INVALID_FILE_HANDLE;
+  if (access != WriteAccess::Refused) {
+    if (access == WriteAccess::Unknown) {
+      report_problem(Severity::Warning, part_name, 0,
+                     "textcheck can't tell whether textpatch can open it for writing");
+    }
+    part_file = files.open_for_reading(part_name);
+    if (part_file != INVALID_FILE_HANDLE && !files.is_regular(part_file)) {
+      files.close(part_file);
+      part_file = INVALID_FILE_HANDLE;
+    }
   }
-  if (access == WriteAccess::Unknown && check.parts_unknown.insert(part).second) {
-    report_problem(Severity::Warning, part_name, 0,
-                   "textcheck can't tell whether textpatch can open it for writing");
-  }
-  const FileHandle part_file = open_file_for_reading(part_name);
-  if (part_file != INVALID_FILE_HANDLE && !is_regular_file(part_file)) {
-    close_file(part_file);
-    return INVALID_FILE_HANDLE;
-  }
+  check.part_files[part] = part_file;
   return part_file;
 }
 
@@ -267,15 +285,16 @@ FileHandle open_part_file_for_check(void* check, std::uint32_t part) {
 }
 
 BaseFileOpening open_walked_base_file(Check& check, WalkedBaseFile& file, const std::string& name) {
-  return open_walked_base_file(file, name, system_files(), open_part_file_for_check, &check);
+  return open_walked_base_file(file, name, *check.files, open_part_file_for_check, &check);
 }
 
-void close_walked_base_file(WalkedBaseFile& file) {
-  if (file.part_file != INVALID_FILE_HANDLE) {
-    close_file(file.part_file);
-    file.part_file = INVALID_FILE_HANDLE;
+void close_part_files(Check& check) {
+  for (const auto& part : check.part_files) {
+    if (part.second != INVALID_FILE_HANDLE) {
+      check.files->close(part.second);
+    }
   }
-  close_base_file(file.base_file);
+  check.part_files.clear();
 }
 
 // Reports what textpatch makes of one whole record of a base file.
@@ -285,7 +304,7 @@ struct RecordCheck {
   std::uint32_t file_number;
   WalkedBaseFile& file;
   std::string part_name;
-  const std::vector<RecordEnglish>& english;
+  const EnglishTexts& english;
   std::size_t record_index;
   std::vector<MissedSlot> missed;
   std::set<std::pair<std::uint64_t, std::uint32_t>> slots_missed;  // by position and length
@@ -326,6 +345,60 @@ MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
   return missed;
 }
 
+// Reports what the run does with the slot of a record whose text it reads,
+// and counts a slot to write.
+void report_slot_fate(RecordCheck& at, const SlotPlan& plan, std::uint64_t bytes_used,
+                      std::int32_t text_line, std::int32_t id_line) {
+  Check& check = at.check;
+  const std::string& path = at.path;
+  switch (plan.fate) {
+    case SlotFate::Overdraft:
+      report_problem(Severity::Error, path, text_line,
+                     "overdraft by %llu: the text needs %llu bytes, slot %08X holds %u",
+                     static_cast<unsigned long long>(bytes_used - plan.slot_length),
+                     static_cast<unsigned long long>(bytes_used), plan.string_offset,
+                     plan.slot_length);
+      break;
+    case SlotFate::OverDirectory:
+      report_problem(Severity::Error, path, id_line,
+                     "slot %08X %08X would overwrite the archive directory", plan.string_offset,
+                     plan.slot_length);
+      break;
+    case SlotFate::Outside:
+      report_problem(Severity::Error, path, id_line, "slot %08X %08X lies outside file %s",
+                     plan.string_offset, plan.slot_length, at.part_name.c_str());
+      break;
+    case SlotFate::ToWrite: {
+      ++check.totals.slots_to_write;
+      add_slot(check.ledger, {plan.position, plan.position + plan.slot_length, at.file.part,
+                              at.file_number, id_line, plan.string_offset});
+      break;
+    }
+    case SlotFate::BadStringId:
+    case SlotFate::Short:
+      break;
+  }
+}
+
+// What the original of a slot to write holds, as --list words it; a slot
+// that misses its English text is kept for the report of the whole file.
+const char* judge_slot_original(RecordCheck& at, const RecordEnglish* record_english,
+                                std::string_view text, const SlotPlan& plan, std::int32_t id_line,
+                                std::int32_t marker_line) {
+  const bool compared = record_english != nullptr && record_english->compared;
+  SlotTexts texts =
+      slot_texts(compared ? english_text(at.english, *record_english) : "", !compared, text);
+  const SlotFinding finding = examine_slot(at.check, at.file.part_file, at.file.part, plan, texts);
+  if (compared && finding.holds == SlotHolds::English) {
+    ++at.english_held;
+    at.english_held_at.push_back(plan.string_offset);
+  } else if (finding.holds == SlotHolds::NoText ||
+             (compared && finding.holds == SlotHolds::Other)) {
+    at.missed.push_back(missed_slot(at, plan, id_line, marker_line, texts, finding));
+  }
+  return slot_holds_word(finding.holds);
+}
+
 void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_view text,
                   const SlotPlan& plan) {
   Check& check = at.check;
@@ -333,7 +406,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
   ++check.totals.complete_records;
   ++at.records;
   const RecordEnglish* record_english =
-      at.record_index < at.english.size() ? &at.english[at.record_index] : nullptr;
+      at.record_index < at.english.records.size() ? &at.english.records[at.record_index] : nullptr;
   ++at.record_index;
   const std::string_view raw_text = record.translated_text;
   const std::string_view string_id_line = record.string_id_line;
@@ -357,26 +430,13 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
   TextNotes notes;
   const std::uint64_t bytes_used =
       decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) + SLOT_FRAME_SIZE;
-  const std::uint32_t part = at.file.part;
   const char* holds_word = "";
   if (plan.fate == SlotFate::ToWrite && check.originals_known) {
-    const bool compared = record_english != nullptr && record_english->compared;
-    SlotTexts texts =
-        slot_texts(compared ? std::string_view(record_english->text) : "", !compared, text);
-    const SlotFinding finding = examine_slot(check, at.file.part_file, part, plan, texts);
-    holds_word = slot_holds_word(finding.holds);
-    if (compared && finding.holds == SlotHolds::English) {
-      ++at.english_held;
-      at.english_held_at.push_back(plan.string_offset);
-    } else if (finding.holds == SlotHolds::NoText ||
-               (compared && finding.holds == SlotHolds::Other)) {
-      at.missed.push_back(
-          missed_slot(at, plan, id_line, record.string_id_line_number, texts, finding));
-    }
+    holds_word =
+        judge_slot_original(at, record_english, text, plan, id_line, record.string_id_line_number);
   }
-  const std::string& part_name = at.part_name;
   if (check.options.list) {
-    list_slot(path, id_line, part_name, plan, bytes_used, holds_word);
+    list_slot(path, id_line, at.part_name, plan, bytes_used, holds_word);
   }
   if (plan.fate == SlotFate::Short) {
     report_problem(Severity::Warning, path, id_line,
@@ -386,33 +446,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
   }
   check_unconverted_bytes(raw_text, path, text_line);
   check_text(notes, path, text_line);
-  switch (plan.fate) {
-    case SlotFate::Overdraft:
-      report_problem(Severity::Error, path, text_line,
-                     "overdraft by %llu: the text needs %llu bytes, slot %08X holds %u",
-                     static_cast<unsigned long long>(bytes_used - plan.slot_length),
-                     static_cast<unsigned long long>(bytes_used), plan.string_offset,
-                     plan.slot_length);
-      break;
-    case SlotFate::OverDirectory:
-      report_problem(Severity::Error, path, id_line,
-                     "slot %08X %08X would overwrite the archive directory", plan.string_offset,
-                     plan.slot_length);
-      break;
-    case SlotFate::Outside:
-      report_problem(Severity::Error, path, id_line, "slot %08X %08X lies outside file %s",
-                     plan.string_offset, plan.slot_length, part_name.c_str());
-      break;
-    case SlotFate::ToWrite: {
-      ++check.totals.slots_to_write;
-      add_slot(check.ledger, {part, plan.position, plan.position + plan.slot_length, at.file_number,
-                              id_line, plan.string_offset, plan.slot_length});
-      break;
-    }
-    case SlotFate::BadStringId:
-    case SlotFate::Short:
-      break;
-  }
+  report_slot_fate(at, plan, bytes_used, text_line, id_line);
 }
 
 // Where the data of the entry that begins at first_sector ends: where the
@@ -522,8 +556,7 @@ void check_base_file(Check& check, const std::string& name) {
   const std::string path =
       native_path(spelling == check.spellings.end() ? name : in_base_file_folder(spelling->second));
   WalkedBaseFile file;
-  const BaseFileOpening opening = open_walked_base_file(check, file, name);
-  if (opening == BaseFileOpening::Unread) {
+  if (!open_base_file(file.base_file, name)) {
     std::error_code error;
     if (std::filesystem::exists(native_path(name), error)) {
       ++check.listed_files_found;
@@ -534,7 +567,14 @@ void check_base_file(Check& check, const std::string& name) {
   }
   ++check.listed_files_found;
   ++check.totals.base_files_read;
-  const std::vector<RecordEnglish> english = check_marker_lines(name, path, check.reader);
+  check_marker_lines(file.base_file.lines, path, check.reader, check.english);
+  // The walk reads the file a second time: from the bytes read when they are
+  // the whole file, as they mostly are.
+  if (!rewind_base_file(file.base_file) && !open_base_file(file.base_file, name)) {
+    return;
+  }
+  const BaseFileOpening opening =
+      open_walked_entry(file, name, *check.files, open_part_file_for_check, &check);
   if (opening == BaseFileOpening::NoEntry) {
     report_problem(Severity::Error, path, 0,
                    "the archive directory has no entry for this base file: textpatch skips it");
@@ -551,7 +591,7 @@ void check_base_file(Check& check, const std::string& name) {
                     static_cast<std::uint32_t>(check.paths.size()),
                     file,
                     part_file_name(file.part),
-                    english,
+                    check.english,
                     0,
                     {},
                     {},
@@ -575,7 +615,7 @@ void check_base_file(Check& check, const std::string& name) {
   }
   report_missed_slots(check, at, name);
   const std::int32_t last_line = file.base_file.line_count;
-  close_walked_base_file(file);
+  close_base_file(file.base_file);
   if (!at.stopped && check.reader.line_held) {
     report_problem(Severity::Warning, path, last_line,
                    "the last line is a marker without a line feed: it joins the first record of "
@@ -594,8 +634,8 @@ void check_overlaps(const Check& check) {
     report_problem(Severity::Warning, check.paths[later.file], later.line,
                    "slot %08X %08X overlaps slot %08X %08X of %s:%d%s in %s; this one is written "
                    "later and wins",
-                   later.string_offset, later.slot_length, earlier.string_offset,
-                   earlier.slot_length, check.paths[earlier.file].c_str(),
+                   later.string_offset, ledger_slot_length(later), earlier.string_offset,
+                   ledger_slot_length(earlier), check.paths[earlier.file].c_str(),
                    static_cast<int>(earlier.line), more.c_str(),
                    part_file_name(later.part).c_str());
   }
@@ -620,7 +660,7 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
           last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
     }
   });
-  close_walked_base_file(file);
+  close_base_file(file.base_file);
 }
 
 // --verify. Which bytes of a slot a later slot writes over is known only once
@@ -640,8 +680,8 @@ std::vector<std::uint64_t> find_first_differences(Check& check) {
 // Opens the journal for the originals of the slots. A journal that stops
 // every run that changes a slot is an error; the slots are then compared with
 // no text of the game: what textpatch wrote can't be told from the game's own.
-bool check_journal(SlotOriginals& originals) {
-  switch (open_slot_originals(originals)) {
+bool check_journal(SlotOriginals& originals, const FileLayer& files) {
+  switch (open_slot_originals(originals, files)) {
     case OriginalsJournal::None:
     case OriginalsJournal::Read:
       return true;
@@ -732,23 +772,49 @@ bool write_renumbered_copies(const Check& check) {
   return true;
 }
 
+// The last line of a check.
+void print_summary(const Check& check) {
+  std::string summary =
+      "Checked " + counted(check.totals.base_files_read, "base file", "base files") + ": " +
+      counted(check.totals.complete_records, "complete record", "complete records") + ", " +
+      counted(check.totals.slots_to_write, "slot to write", "slots to write") + "; " +
+      counted(problem_counts.errors, "error", "errors") + ", " +
+      counted(problem_counts.warnings, "warning", "warnings");
+  if (check.options.verify) {
+    summary += "; " + counted(check.slots_differing, "slot differs", "slots differ");
+  }
+  summary += "; English text in " + counted(check.totals.holding_english, "slot", "slots") +
+             ", translation in " + std::to_string(check.totals.holding_translation) +
+             ", another text in " + std::to_string(check.totals.holding_other);
+  std::printf("%s\n", summary.c_str());
+}
+
+// --renumber never writes into the game's own folders.
+bool renumber_folder_is_apart(const Options& options) {
+  const std::string& copies = options.renumber_folder;
+  if (is_game_folder(copies)) {
+    cant_check(options, copies.c_str(),
+               "this is the game folder: textcheck --renumber never writes into its r; "
+               "name another folder");
+    return false;
+  }
+  for (const std::string& folder : {copies, copy_folder(copies)}) {
+    if (is_game_base_folder(folder)) {
+      cant_check(options, folder.c_str(),
+                 "this is the game folder's r: textcheck --renumber never writes into "
+                 "it; name another folder");
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int run_textcheck(const Options& options) {
   const std::string& copies = options.renumber_folder;
-  if (!copies.empty()) {
-    if (is_game_folder(copies)) {
-      return cant_check(options, copies.c_str(),
-                        "this is the game folder: textcheck --renumber never writes into its r; "
-                        "name another folder");
-    }
-    for (const std::string& folder : {copies, copy_folder(copies)}) {
-      if (is_game_base_folder(folder)) {
-        return cant_check(options, folder.c_str(),
-                          "this is the game folder's r: textcheck --renumber never writes into "
-                          "it; name another folder");
-      }
-    }
+  if (!copies.empty() && !renumber_folder_is_apart(options)) {
+    return EXIT_CANT_CHECK;
   }
   Check check;
   check.options = options;
@@ -774,32 +840,21 @@ int run_textcheck(const Options& options) {
   check.text_classes = text_byte_classes();
   check_base_folder();
   check.spellings = base_file_spellings();
-  check.originals_known = check_journal(check.originals);
+  check.originals_known = check_journal(check.originals, *check.files);
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
     check_base_file(check, name->text);
   }
   const std::vector<std::uint64_t> first_differences =
       options.verify ? find_first_differences(check) : std::vector<std::uint64_t>();
   release_archive_directory();
+  close_part_files(check);
   close_slot_originals(check.originals);
   check_unread_files(check.listed_files_found);
   check_overlaps(check);
   check.slots_differing = report_differing_slots(check.ledger, first_differences, check.paths);
   const bool copies_written = copies.empty() || write_renumbered_copies(check);
   if (!options.list) {
-    std::string summary =
-        "Checked " + counted(check.totals.base_files_read, "base file", "base files") + ": " +
-        counted(check.totals.complete_records, "complete record", "complete records") + ", " +
-        counted(check.totals.slots_to_write, "slot to write", "slots to write") + "; " +
-        counted(problem_counts.errors, "error", "errors") + ", " +
-        counted(problem_counts.warnings, "warning", "warnings");
-    if (options.verify) {
-      summary += "; " + counted(check.slots_differing, "slot differs", "slots differ");
-    }
-    summary += "; English text in " + counted(check.totals.holding_english, "slot", "slots") +
-               ", translation in " + std::to_string(check.totals.holding_translation) +
-               ", another text in " + std::to_string(check.totals.holding_other);
-    std::printf("%s\n", summary.c_str());
+    print_summary(check);
   }
   if (!copies_written) {
     return EXIT_CANT_CHECK;

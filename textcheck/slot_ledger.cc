@@ -131,13 +131,18 @@ class OpenSlots {
 // Whether two slots share a byte: with the slots taken by their start, one
 // that starts before the furthest end of those before it in its part file.
 bool any_slots_overlap(const std::vector<LedgerSlot>& slots) {
-  std::vector<std::uint32_t> by_start(slots.size());
-  std::iota(by_start.begin(), by_start.end(), 0u);
-  std::sort(by_start.begin(), by_start.end(), [&](std::uint32_t a, std::uint32_t b) {
+  const auto by_start = [&slots](std::uint32_t a, std::uint32_t b) {
     return start_of(slots[a]) < start_of(slots[b]);
-  });
+  };
+  std::vector<std::uint32_t> order(slots.size());
+  std::iota(order.begin(), order.end(), 0u);
+  // A run mostly writes its slots in the order of their places: then they
+  // are taken by their start as they are.
+  if (!std::is_sorted(order.begin(), order.end(), by_start)) {
+    std::sort(order.begin(), order.end(), by_start);
+  }
   Place furthest_end = {0, 0};
-  for (const std::uint32_t i : by_start) {
+  for (const std::uint32_t i : order) {
     if (start_of(slots[i]) < furthest_end) {
       return true;
     }

@@ -8,14 +8,17 @@
 #include <vector>
 
 struct LedgerSlot {
-  std::uint32_t part;
   std::uint64_t start;  // in the part file
-  std::uint64_t end;    // one past the last byte
-  std::uint32_t file;   // the caller's number for the base file
+  std::uint64_t end;    // one past the last byte: start and the slot's length
+  std::uint32_t part;
+  std::uint32_t file;  // the caller's number for the base file
   std::int32_t line;
   std::uint32_t string_offset;
-  std::uint32_t slot_length;
 };
+
+inline std::uint32_t ledger_slot_length(const LedgerSlot& slot) {
+  return static_cast<std::uint32_t>(slot.end - slot.start);
+}
 
 struct SlotLedger {
   std::vector<LedgerSlot> slots;

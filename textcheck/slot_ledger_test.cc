@@ -10,7 +10,7 @@ SlotLedger ledger_of(const std::vector<std::pair<std::uint64_t, std::uint64_t>>&
                      std::uint32_t part = 0) {
   SlotLedger ledger;
   for (const auto& range : ranges) {
-    add_slot(ledger, {part, range.first, range.second, 0, 1, 0, 0});
+    add_slot(ledger, {range.first, range.second, part, 0, 1, 0});
   }
   return ledger;
 }
@@ -18,7 +18,7 @@ SlotLedger ledger_of(const std::vector<std::pair<std::uint64_t, std::uint64_t>>&
 TEST(FindOverlaps, NamesTheFirstEarlierSlotAndCountsThemAll) {
   // Slots in the order a run writes them; only shared bytes count as overlap.
   SlotLedger ledger = ledger_of({{100, 110}, {0, 10}, {10, 20}, {5, 12}, {105, 106}, {0, 200}});
-  add_slot(ledger, {1, 0, 10, 0, 1, 0, 0});  // another part file
+  add_slot(ledger, {0, 10, 1, 0, 1, 0});  // another part file
   const std::vector<SlotOverlaps> overlaps = find_overlaps(ledger);
   const std::vector<SlotOverlaps> expected = {{3, 1, 2}, {4, 0, 1}, {5, 0, 5}};
   ASSERT_EQ(overlaps.size(), expected.size());
@@ -31,7 +31,7 @@ TEST(FindOverlaps, NamesTheFirstEarlierSlotAndCountsThemAll) {
 
 TEST(FindLastWrites, LeavesOutBytesThatALaterSlotWritesOver) {
   SlotLedger ledger = ledger_of({{0, 20}, {5, 10}, {12, 14}, {30, 40}, {8, 13}});
-  add_slot(ledger, {1, 0, 20, 0, 1, 0, 0});  // another part file covers nothing here
+  add_slot(ledger, {0, 20, 1, 0, 1, 0});  // another part file covers nothing here
   const LastWrites last = find_last_writes(ledger);
   const std::vector<std::vector<std::pair<std::uint64_t, std::uint64_t>>> expected = {
       {{0, 5}, {14, 20}}, {{5, 8}}, {{13, 14}}, {{30, 40}}, {{8, 13}}, {{0, 20}}};
@@ -53,8 +53,8 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
     const int slot_count = 1 + static_cast<int>(random() % 12);
     for (int i = 0; i < slot_count; ++i) {
       const std::uint64_t start = random() % 30;
-      add_slot(ledger, {static_cast<std::uint32_t>(random() % 2), start, start + 1 + random() % 8,
-                        0, 1, 0, 0});
+      add_slot(ledger, {start, start + 1 + random() % 8, static_cast<std::uint32_t>(random() % 2),
+                        0, 1, 0});
     }
     const std::vector<LedgerSlot>& slots = ledger.slots;
     const auto shares_bytes = [](const LedgerSlot& a, const LedgerSlot& b) {

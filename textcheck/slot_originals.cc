@@ -9,84 +9,112 @@
 
 namespace {
 
+// Records mostly lie in the order the check reads them: a window of this
+// size costs a read for about a thousand slots.
+constexpr std::size_t ORIGINALS_WINDOW_BYTES = 256 << 10;
+
 // Reads part file bytes to settle a torn end, each part file opened for
 // reading, with no claim on it, as long as the read takes.
-bool read_part_for_settling(void*, std::uint32_t part, std::uint64_t position,
+bool read_part_for_settling(void* context, std::uint32_t part, std::uint64_t position,
                             unsigned char* buffer, std::size_t size) {
-  const FileHandle part_file = open_file_for_reading(part_file_name(part));
+  const FileLayer& files = *static_cast<SlotOriginals*>(context)->files;
+  const FileHandle part_file = files.open_for_reading(part_file_name(part));
   if (part_file == INVALID_FILE_HANDLE) {
     return false;
   }
   const bool read =
-      read_file_at(part_file, position, buffer, size) == static_cast<std::int64_t>(size);
-  close_file(part_file);
+      files.read_at(part_file, position, buffer, size) == static_cast<std::int64_t>(size);
+  files.close(part_file);
   return read;
 }
 
 // Whether the region's bytes now are textpatch's, judged as the run and the
 // undo judge them: the whole region at once.
-bool region_is_textpatchs(const SlotOriginals& originals, FileHandle part_file,
-                          const JournalRecord& record, std::vector<unsigned char>& now) {
+bool region_is_textpatchs(SlotOriginals& originals, FileHandle part_file, std::uint32_t part) {
+  const JournalRecord& record = originals.record;
   const std::uint32_t length = record.header.length;
-  now.resize(length);
-  return read_file_at(part_file, record.header.position, now.data(), length) ==
-             static_cast<std::int64_t>(length) &&
-         textpatch_owns(originals.contents, record, now.data());
+  const std::uint64_t position = record.header.position;
+  const unsigned char* now =
+      part_bytes_in_window(originals.window, *originals.files, part, part_file, position, length);
+  if (now == nullptr) {
+    originals.now.resize(length);
+    if (originals.files->read_at(part_file, position, originals.now.data(), length) !=
+        static_cast<std::int64_t>(length)) {
+      return false;
+    }
+    now = originals.now.data();
+  }
+  return textpatch_owns(originals.contents, record, now);
 }
 
 }  // namespace
 
-OriginalsJournal open_slot_originals(SlotOriginals& originals, const std::string& journal_path) {
-  if (!name_exists(journal_path)) {
+OriginalsJournal open_slot_originals(SlotOriginals& originals, const FileLayer& files,
+                                     const std::string& journal_path) {
+  originals.files = &files;
+  if (!files.name_exists(journal_path)) {
     return OriginalsJournal::None;
   }
-  originals.journal = open_file_for_reading(journal_path);
-  if (originals.journal == INVALID_FILE_HANDLE || !is_regular_file(originals.journal)) {
+  originals.journal = files.open_for_reading(journal_path);
+  if (originals.journal == INVALID_FILE_HANDLE || !files.is_regular(originals.journal)) {
     close_slot_originals(originals);
     return OriginalsJournal::CantOpen;
   }
-  originals.contents = read_settled_journal(system_files(), originals.journal, false,
-                                            read_part_for_settling, nullptr);
+  originals.contents =
+      read_settled_journal(files, originals.journal, false, read_part_for_settling, &originals);
   if (originals.contents.state == JournalState::Damaged) {
     // Nothing more is read from it: the state keeps the originals those of
     // the part files, and the contents keep where the damage begins.
-    close_file(originals.journal);
+    files.close(originals.journal);
     originals.journal = INVALID_FILE_HANDLE;
     originals.contents.regions.clear();
     return OriginalsJournal::Damaged;
   }
   originals.owners.assign(originals.contents.regions.size(), RegionOwner::Unknown);
+  originals.journal_window.emplace(files, originals.journal, originals.contents.file_size,
+                                   ORIGINALS_WINDOW_BYTES);
   return OriginalsJournal::Read;
 }
 
 void close_slot_originals(SlotOriginals& originals) {
+  originals.journal_window.reset();
   if (originals.journal != INVALID_FILE_HANDLE) {
-    close_file(originals.journal);
+    originals.files->close(originals.journal);
     originals.journal = INVALID_FILE_HANDLE;
   }
   originals.contents.state = JournalState::Missing;
+  originals.window = PartWindow();
 }
 
 std::size_t read_originals(SlotOriginals& originals, FileHandle part_file, std::uint32_t part,
                            std::uint64_t position, char* out, std::size_t size) {
-  const std::int64_t read = read_file_at(part_file, position, out, size);
-  const std::size_t count = read < 0 ? 0 : static_cast<std::size_t>(read);
+  const FileLayer& files = *originals.files;
+  std::size_t count = size;
+  const unsigned char* held =
+      part_bytes_in_window(originals.window, files, part, part_file, position, size);
+  if (held != nullptr) {
+    std::memcpy(out, held, size);
+  } else {
+    const std::int64_t read = files.read_at(part_file, position, out, size);
+    count = read < 0 ? 0 : static_cast<std::size_t>(read);
+  }
   if (originals.contents.state != JournalState::Read) {
     return count;
   }
   const std::vector<JournalRegion>& regions = originals.contents.regions;
   const std::uint64_t end = position + count;
-  const RegionRange meeting = regions_meeting(regions.data(), regions.size(),
-                                              region_key(part, position), region_key(part, end));
-  JournalRecord record;
-  std::vector<unsigned char> now;
+  const RegionRange meeting =
+      regions_meeting(regions.data(), regions.size(), region_key(part, position),
+                      region_key(part, end), &originals.region_hint);
+  const JournalRecord& record = originals.record;
   for (std::size_t i = meeting.first; i < meeting.last; ++i) {
     if (originals.owners[i] == RegionOwner::SomethingElse ||
-        !read_record_at(system_files(), originals.journal, regions[i], record)) {
+        !read_record_through(*originals.journal_window, files, originals.journal, regions[i],
+                             originals.record)) {
       continue;
     }
     if (originals.owners[i] == RegionOwner::Unknown) {
-      originals.owners[i] = region_is_textpatchs(originals, part_file, record, now)
+      originals.owners[i] = region_is_textpatchs(originals, part_file, part)
                                 ? RegionOwner::Textpatch
                                 : RegionOwner::SomethingElse;
       if (originals.owners[i] == RegionOwner::SomethingElse) {

@@ -9,20 +9,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "game/part_window.h"
 #include "journal/journal_reader.h"
+#include "journal/window_reader.h"
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
 #include "textcheck/slot_holds.h"
 
 enum class RegionOwner : unsigned char { Unknown, Textpatch, SomethingElse };
 
 struct SlotOriginals {
+  const FileLayer* files = &system_files();
   FileHandle journal = INVALID_FILE_HANDLE;
   JournalContents contents;
   // By region: whether its bytes now are textpatch's, once a read met it.
   std::vector<RegionOwner> owners;
+  // Slots are read in the run's order: the part file's bytes come through a
+  // window, as the run reads them, and the records of the regions met,
+  // written in that order, through a window over the journal.
+  PartWindow window;
+  std::optional<WindowReader> journal_window;
+  std::size_t region_hint = 0;
+  JournalRecord record;
+  std::vector<unsigned char> now;
 };
 
 enum class OriginalsJournal { None, Read, CantOpen, Damaged };
@@ -31,7 +44,7 @@ enum class OriginalsJournal { None, Read, CantOpen, Damaged };
 // a run does. A journal that can't be opened or is damaged stops every run
 // that changes a slot; nothing is read from it, and the originals are then
 // those of the part files.
-OriginalsJournal open_slot_originals(SlotOriginals& originals,
+OriginalsJournal open_slot_originals(SlotOriginals& originals, const FileLayer& files,
                                      const std::string& journal_path = JOURNAL_FILE_NAME);
 void close_slot_originals(SlotOriginals& originals);
 

@@ -34,7 +34,7 @@ struct PartFile {
       write_file_bytes(folder.file("textpatch.undo"), journal);
     }
     file = open_existing_file(folder.file("bigfile.000"), FileAccess::Read);
-    open_slot_originals(originals, folder.file("textpatch.undo"));
+    open_slot_originals(originals, system_files(), folder.file("textpatch.undo"));
   }
   ~PartFile() {
     close_slot_originals(originals);

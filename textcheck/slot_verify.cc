@@ -48,7 +48,7 @@ std::uint64_t report_differing_slots(const SlotLedger& ledger,
     const LedgerSlot& slot = ledger.slots[i];
     report_problem(Severity::Error, paths[slot.file], slot.line,
                    "slot %08X %08X does not hold the translation: %s differs at byte %llX",
-                   slot.string_offset, slot.slot_length, part_file_name(slot.part).c_str(),
+                   slot.string_offset, ledger_slot_length(slot), part_file_name(slot.part).c_str(),
                    static_cast<unsigned long long>(first_differences[i]));
   }
   return count;

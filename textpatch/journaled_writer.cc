@@ -17,7 +17,6 @@ constexpr std::size_t GROUP_WRITES = 32768;
 // A full group waits for the end of its base file, up to this many times its size.
 constexpr std::size_t OVERFULL = 4;
 // Enough for the slots of a base file or several.
-constexpr std::size_t WINDOW_BYTES = 16 << 10;
 
 // The run stops with line as its last message. Of the gathered messages only
 // those before the group's first write are printed: the base files after it
@@ -258,7 +257,7 @@ namespace {
   const std::uint64_t window_key = region_key(window.part, window.start);
   if (window.part_file == part_file && key < window_key + window.filled &&
       key + size > window_key) {
-    window.unwritten_part_file = INVALID_FILE_HANDLE;
+    writer.unwritten_window_file = INVALID_FILE_HANDLE;
   }
   add_pending_span(group.pending, key, static_cast<std::uint32_t>(size));
   group.slot_bytes.append(reinterpret_cast<const char*>(bytes), size);
@@ -287,19 +286,13 @@ const unsigned char* part_bytes_now(JournaledWriter& writer, std::uint32_t part,
   if (window_holds(window, window.part_file, part_file, position, size)) {
     return window.bytes.data() + (position - window.start);
   }
-  if (size <= WINDOW_BYTES) {
-    window.bytes.resize(WINDOW_BYTES);
-    const std::int64_t got =
-        writer.files->read_at(part_file, position, window.bytes.data(), WINDOW_BYTES);
-    window.part = part;
-    window.part_file = part_file;
-    window.start = position;
-    window.filled = got > 0 ? static_cast<std::size_t>(got) : 0;
+  if (size <= PART_WINDOW_BYTES) {
+    const bool held = fill_part_window(window, *writer.files, part, part_file, position, size);
     const std::uint64_t key = region_key(part, position);
-    window.unwritten_part_file =
+    writer.unwritten_window_file =
         meets_pending_span(writer.gathered.pending, key, key + window.filled) ? INVALID_FILE_HANDLE
                                                                               : part_file;
-    if (window.filled >= size) {
+    if (held) {
       return window.bytes.data();
     }
   }
@@ -749,6 +742,7 @@ bool finish_journaled_writer(JournaledWriter& writer) {
   const bool run_ended = !writer.stopped && writer.all_written;
   close_part_files(writer.parts);
   writer.window = PartWindow();
+  writer.unwritten_window_file = INVALID_FILE_HANDLE;
   if (writer.journal == INVALID_FILE_HANDLE) {
     return writer.all_written;
   }

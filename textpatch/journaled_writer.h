@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "game/part_window.h"
 #include "journal/journal_reader.h"
 #include "platform/file_io.h"
 #include "platform/file_layer.h"
 #include "textpatch/gathered_group.h"
 #include "textpatch/part_files.h"
-#include "textpatch/part_window.h"
 
 struct JournaledWriter {
   const FileLayer* files = nullptr;
@@ -54,6 +54,10 @@ struct JournaledWriter {
   GatheredGroup gathered;
 
   PartWindow window;
+  // window.part_file while no write of the group being gathered lies in the
+  // window: the window then also holds what each of its slots holds before
+  // its own write. INVALID_FILE_HANDLE otherwise.
+  FileHandle unwritten_window_file = INVALID_FILE_HANDLE;
   // A slot's bytes as the part file holds them when the window can't hold
   // them; a span of the part file as the group's writes leave it, step by
   // step; a record's originals.
@@ -116,7 +120,7 @@ inline void journaled_write(JournaledWriter& writer, std::uint32_t part, FileHan
                             std::uint64_t position, const unsigned char* bytes, std::size_t size,
                             std::uint64_t slot) {
   const PartWindow& window = writer.window;
-  if (window_holds(window, window.unwritten_part_file, part_file, position, size) &&
+  if (window_holds(window, writer.unwritten_window_file, part_file, position, size) &&
       std::memcmp(window.bytes.data() + (position - window.start), bytes, size) == 0) {
     return;
   }
