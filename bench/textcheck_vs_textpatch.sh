@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Times textcheck against a textpatch run over the full-size synthetic archive
-# (every base file of the list, 30 records each), the two run in turn, RUNS
-# times each, and prints the median of each figure: wall, user and system
-# seconds and peak memory. textcheck --verify is timed the same way.
+# Times textcheck against textpatch over the full-size synthetic game whose
+# slots hold the game's texts (every base file of the list, 30 records each):
+# a first textpatch run writes the translations and keeps the journal, then
+# textpatch's repeated run (nothing to write), textcheck and textcheck
+# --verify run in turn, RUNS times each. Prints the median of each figure
+# (wall, user and system seconds, peak memory), textcheck's ratios to the
+# repeated run in user, system and all CPU time, and the system calls of one
+# run of each (strace -c).
 #   bench/textcheck_vs_textpatch.sh [RUNS]
-# Needs GNU time (Debian: apt-get install time).
+# Needs GNU time and strace (Debian: apt-get install time strace).
 set -euo pipefail
 
 runs=${1:-7}
@@ -19,28 +23,34 @@ work=$(mktemp -d "${TMPDIR:-/var/tmp}/textcheck-bench.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 # shellcheck source=bench/textpatch_runs.sh
 source "$root/bench/textpatch_runs.sh"
-"$build/bench/make_bench_archive" "$work" 30 >/dev/null
-# A first run writes the slots; every later run writes the same bytes again.
-(cd "$work" && "$build/textpatch/textpatch" >/dev/null)
+game="$work/game"
+"$build/bench/make_bench_archive" "$game" 30 lf texts >/dev/null
+(cd "$game" && "$build/textpatch/textpatch" >/dev/null)
 
-declare -A figures
-time_once() {  # name command...
-  local name=$1
-  shift
-  (cd "$work" && /usr/bin/time -o "$work/time.txt" -f "%e %U %S %M" "$@" >/dev/null 2>&1) || true
-  figures[$name]+="$(tail -1 "$work/time.txt")"$'\n'
-}
+names=(textpatch textcheck "textcheck --verify")
+commands=("$build/textpatch/textpatch" "$build/textcheck/textcheck" "$build/textcheck/textcheck --verify")
 for ((i = 0; i < runs; i++)); do
-  time_once textpatch "$build/textpatch/textpatch"
-  time_once textcheck "$build/textcheck/textcheck"
-  time_once "textcheck --verify" "$build/textcheck/textcheck" --verify
+  for n in 0 1 2; do
+    # shellcheck disable=SC2086
+    timed_run "$game" "$work/figures-$n" ${commands[$n]}
+  done
 done
 
-printf '%-20s %8s %8s %8s %12s   (median of %d runs)\n' "" wall user system "peak KiB" "$runs"
-for name in textpatch textcheck "textcheck --verify"; do
-  printf '%-20s' "$name"
-  for column in 1 2 3; do
-    printf ' %8s' "$(printf '%s' "${figures[$name]}" | median "$column")"
-  done
-  printf ' %12s\n' "$(printf '%s' "${figures[$name]}" | median 4)"
+printf '%-20s %8s %8s %8s %10s %14s   (medians of %d runs)\n' "" wall user system "peak KiB" "system calls" "$runs"
+for n in 0 1 2; do
+  # shellcheck disable=SC2086
+  calls=$(cd "$game" && strace -f -c -o "$work/strace.txt" ${commands[$n]} >/dev/null 2>&1 &&
+    awk '$NF == "total" { print $4 }' "$work/strace.txt")
+  echo "$calls" >"$work/calls-$n"
+  printf '%-20s %8s %8s %8s %10s %14s\n' "${names[$n]}" \
+    "$(median 1 <"$work/figures-$n")" "$(median 2 <"$work/figures-$n")" \
+    "$(median 3 <"$work/figures-$n")" "$(median 4 <"$work/figures-$n")" "$calls"
 done
+ratio() {  # column of figures-1 over figures-0, run by run, then the median
+  paste -d' ' "$work/figures-1" "$work/figures-0" |
+    awk -v c="$1" '{ n = split($0, f, " "); h = n / 2; if (c == 0) print (f[2] + f[3]) / (f[h + 2] + f[h + 3]); else print f[c] / f[h + c] }' |
+    median
+}
+printf 'textcheck / textpatch: user %.2f, system %.2f, CPU %.2f, system calls %.2f\n' \
+  "$(ratio 2)" "$(ratio 3)" "$(ratio 0)" \
+  "$(awk '{ print $1 }' "$work/calls-1" | paste - "$work/calls-0" | awk '{ print $1 / $2 }')"

@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)entered;
   write_fuzz_file("bigfile.000", std::string(reinterpret_cast<const char*>(data), size));
-  if (read_archive_directory() == DirectoryLoad::Loaded) {
+  if (read_archive_directory(system_files()) == DirectoryLoad::Loaded) {
     const std::uint32_t count = archive_directory.entry_count;
     if (4 + 20ull * count > size ||
         std::memcmp(archive_directory.image, data, 4 + 20ull * count) != 0) {

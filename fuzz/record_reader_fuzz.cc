@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto path = fuzz_folder() / ("base" + std::to_string(i) + ".bse");
     write_fuzz_file(path, files[i]);
     BaseFile base_file;
-    check(open_base_file(base_file, path.string(), buffer_size));
+    check(open_base_file(base_file, system_files(), path.string(), buffer_size));
     PlainFile plain_file;
     plain_open(plain_file, files[i]);
     while (!base_file_ended(base_file)) {

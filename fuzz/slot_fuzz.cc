@@ -1,18 +1,50 @@
 // Slot building for any text, slot length and part-file size: every way of
 // deciding the fit and of making the slot's bytes agrees with the plain slot
 // builder, and a slot is written only where all of it lies inside its part file.
+// Any bytes read as a slot's frame, in pieces, agree with the plain reading of
+// the frame, and a slot made reads back as its text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz/plain_slot.h"
 #include "game/slot.h"
 
+namespace {
+
+bool frame_reads_plainly(const std::string& slot, std::size_t piece_size) {
+  const PlainSlotFrame plain = plain_slot_frame(slot);
+  SlotFrame frame;
+  std::string text;
+  for (std::size_t at = 0; at < slot.size(); at += piece_size) {
+    const std::string_view piece = std::string_view(slot).substr(at, piece_size);
+    const SlotTextRun run = read_slot_frame(frame, piece);
+    if (run.from > run.to || run.to > piece.size()) {
+      return false;
+    }
+    text.append(piece.substr(run.from, run.to - run.from));
+  }
+  std::uint64_t text_size = 0;
+  const bool holds_text = slot_frame_text(frame, text_size);
+  return frame.taken == slot.size() && frame.stage == plain.stage && text == plain.text &&
+         (plain.stage != SlotFrame::Stage::Fill || frame.fill_at == plain.fill_at) &&
+         (plain.stage != SlotFrame::Stage::Broken || frame.broken_at == plain.broken_at) &&
+         holds_text == plain.holds_text && (!holds_text || text_size + 1 == plain.text.size());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  if (!frame_reads_plainly(bytes, size > 0 ? 1 + data[0] % 7 : 1) ||
+      !frame_reads_plainly(bytes, size > 0 ? size : 1)) {
+    std::abort();
+  }
   if (size < 6) {
     return 0;
   }
@@ -72,6 +104,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (std::memcmp(slot.data(), plain.data(), slot_length) != 0 || plain[needed - 1] != '\x0D') {
+    std::abort();
+  }
+  // The slot reads back as its text, unless the text decodes to a zero byte,
+  // which the frame can't hold.
+  const std::string_view decoded = std::string_view(plain).substr(2, needed - 3);
+  std::string_view held;
+  const bool holds_text = game_text_of(plain, held);
+  if (holds_text != (decoded.find('\0') == std::string_view::npos) ||
+      (holds_text && held != decoded)) {
     std::abort();
   }
   return 0;

@@ -11,19 +11,19 @@ ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
 
 namespace {
 
-bool read_exactly(FileHandle file, void* buffer, std::uint64_t size) {
-  return read_file(file, buffer, static_cast<std::size_t>(size)) == static_cast<std::int64_t>(size);
+bool read_exactly(const FileLayer& files, FileHandle file, void* buffer, std::uint64_t size) {
+  return files.read_at(file, 0, buffer, static_cast<std::size_t>(size)) ==
+         static_cast<std::int64_t>(size);
 }
 
 // Reads the whole directory into archive_directory; false when the file can't give it.
-bool read_directory(FileHandle file) {
+bool read_directory(const FileLayer& files, FileHandle file) {
   std::uint32_t entry_count = 0;
-  seek64(file, 0, FILE_BEGIN);
-  if (!read_exactly(file, &entry_count, sizeof entry_count)) {
+  if (!read_exactly(files, file, &entry_count, sizeof entry_count)) {
     return false;
   }
   const std::uint64_t image_size = 16ull * entry_count + 4ull * entry_count + 4;
-  const std::int64_t file_size = file_size64(file);
+  const std::int64_t file_size = files.size(file);
   if (file_size < 0 || image_size > static_cast<std::uint64_t>(file_size) ||
       image_size > std::numeric_limits<std::size_t>::max()) {
     return false;
@@ -32,8 +32,7 @@ bool read_directory(FileHandle file) {
   if (image == nullptr) {
     return false;
   }
-  seek64(file, 0, FILE_BEGIN);
-  if (!read_exactly(file, image, image_size)) {
+  if (!read_exactly(files, file, image, image_size)) {
     std::free(image);
     return false;
   }
@@ -48,32 +47,32 @@ bool read_directory(FileHandle file) {
 // The share rules refuse our open while another program writes the file, as
 // a textpatch in a folder that shares the part files through links does; an
 // open with no claim still gets through then.
-bool used_by_another_program(const char* name) {
-  const FileHandle file = open_file_for_reading(name);
+bool used_by_another_program(const FileLayer& files, const char* name) {
+  const FileHandle file = files.open_for_reading(name);
   if (file == INVALID_FILE_HANDLE) {
     return false;
   }
-  const bool regular = is_regular_file(file);
-  close_file(file);
+  const bool regular = files.is_regular(file);
+  files.close(file);
   return regular;
 }
 
 }  // namespace
 
-DirectoryLoad read_archive_directory(DirectoryOpen how) {
+DirectoryLoad read_archive_directory(const FileLayer& files, DirectoryOpen how) {
   FileHandle file = how == DirectoryOpen::AsTheRun
-                        ? open_existing_file(DIRECTORY_FILE_NAME, FileAccess::Read)
-                        : open_file_for_reading(DIRECTORY_FILE_NAME);
-  if (file != INVALID_FILE_HANDLE && !is_regular_file(file)) {
-    close_file(file);
+                        ? files.open_existing(DIRECTORY_FILE_NAME, FileAccess::Read)
+                        : files.open_for_reading(DIRECTORY_FILE_NAME);
+  if (file != INVALID_FILE_HANDLE && !files.is_regular(file)) {
+    files.close(file);
     file = INVALID_FILE_HANDLE;
   }
   if (file == INVALID_FILE_HANDLE) {
-    return used_by_another_program(DIRECTORY_FILE_NAME) ? DirectoryLoad::InUse
-                                                        : DirectoryLoad::CantOpen;
+    return used_by_another_program(files, DIRECTORY_FILE_NAME) ? DirectoryLoad::InUse
+                                                               : DirectoryLoad::CantOpen;
   }
-  const bool loaded = read_directory(file);
-  close_file(file);
+  const bool loaded = read_directory(files, file);
+  files.close(file);
   return loaded ? DirectoryLoad::Loaded : DirectoryLoad::CantRead;
 }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_layer.h"
+
 // bigfile.000, which holds the directory and is part file 0.
 constexpr char DIRECTORY_FILE_NAME[] = "bigfile.000";
 
@@ -41,8 +43,9 @@ enum class DirectoryLoad { Loaded, CantOpen, InUse, CantRead };
 // as a reader that must never keep a run from the file.
 enum class DirectoryOpen { AsTheRun, WithNoClaim };
 
-// Loads the directory from bigfile.000, printing nothing.
-DirectoryLoad read_archive_directory(DirectoryOpen how = DirectoryOpen::AsTheRun);
+// Loads the directory from bigfile.000 through files, printing nothing.
+DirectoryLoad read_archive_directory(const FileLayer& files,
+                                     DirectoryOpen how = DirectoryOpen::AsTheRun);
 void release_archive_directory();
 
 // The first sector of the entry with the given index, or -1 when the

@@ -39,7 +39,7 @@ class ArchiveDirectoryTest : public testing::Test {
       write_file_bytes(folder_.file("bigfile.000"), *directory_file);
     }
     ScopedWorkingFolder inside(folder_.path());
-    return read_archive_directory();
+    return read_archive_directory(system_files());
   }
 
   TestFolder folder_;

@@ -5,7 +5,7 @@
 BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& name,
                                       const FileLayer& files, PartFileOpener open_part,
                                       void* context) {
-  if (!open_base_file(file.base_file, name)) {
+  if (!open_base_file(file.base_file, files, name)) {
     return BaseFileOpening::Unread;
   }
   return open_walked_entry(file, name, files, open_part, context);

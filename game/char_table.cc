@@ -53,7 +53,7 @@ bool copy_row(char (&row)[257], const TextLine& line) {
 CharTableLoad read_char_table(const std::string& path) {
   CharTableLoad load = {false, false, false};
   TextLines table_file;
-  if (!open_text_lines(table_file, path)) {
+  if (!open_text_lines(table_file, system_files(), path)) {
     return load;
   }
   load.opened = true;

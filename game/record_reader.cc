@@ -243,11 +243,12 @@ BaseFile::~BaseFile() {
   close_base_file(*this);
 }
 
-bool open_base_file(BaseFile& file, const std::string& path, std::size_t buffer_size) {
+bool open_base_file(BaseFile& file, const FileLayer& files, const std::string& path,
+                    std::size_t buffer_size) {
   close_base_file(file);
   file.line_count = 0;
   file.keep_from = KEEP_NOTHING;
-  return open_text_lines(file.lines, path, buffer_size);
+  return open_text_lines(file.lines, files, path, buffer_size);
 }
 
 bool rewind_base_file(BaseFile& file) {

@@ -70,7 +70,7 @@ struct BaseFileRecord {
 };
 
 // Opens a base file; false when it is missing or not a regular file.
-bool open_base_file(BaseFile& file, const std::string& path,
+bool open_base_file(BaseFile& file, const FileLayer& files, const std::string& path,
                     std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE);
 
 // Whether a read has met the end of the file, as a stream's end-of-file state.

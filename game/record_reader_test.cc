@@ -40,7 +40,7 @@ class RecordReaderTest : public testing::Test {
             std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE) {
     const std::string path = folder_.file("b" + std::to_string(files_++) + ".bse");
     write_file_bytes(path, bytes);
-    ASSERT_TRUE(open_base_file(file, path, buffer_size));
+    ASSERT_TRUE(open_base_file(file, system_files(), path, buffer_size));
   }
 
   // Reads records as the patcher does: while the file is not at its end.

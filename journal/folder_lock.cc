@@ -1,16 +1,14 @@
 #include "journal/folder_lock.h"
 
-#include "platform/durable_file.h"
-
-FileHandle lock_game_folder(bool& busy) {
+FileHandle lock_game_folder(const FileLayer& files, bool& busy) {
   busy = false;
-  const FileHandle lock = open_lock_file(LOCK_FILE_NAME);
+  const FileHandle lock = files.open_lock(LOCK_FILE_NAME);
   if (lock == INVALID_FILE_HANDLE) {
     return INVALID_FILE_HANDLE;
   }
-  if (!lock_file_at_once(lock)) {
+  if (!files.lock_at_once(lock)) {
     busy = true;
-    close_file(lock);
+    files.close(lock);
     return INVALID_FILE_HANDLE;
   }
   return lock;

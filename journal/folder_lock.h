@@ -3,6 +3,7 @@
 #define JOURNAL_FOLDER_LOCK_H_
 
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
 
 constexpr char LOCK_FILE_NAME[] = "textpatch.lock";
 
@@ -10,6 +11,6 @@ constexpr char LOCK_FILE_NAME[] = "textpatch.lock";
 // anything in it is read. Gives the lock file's handle, to be kept open for
 // the whole run, or INVALID_FILE_HANDLE; busy tells whether another process
 // holds the folder.
-FileHandle lock_game_folder(bool& busy);
+FileHandle lock_game_folder(const FileLayer& files, bool& busy);
 
 #endif  // JOURNAL_FOLDER_LOCK_H_

@@ -591,11 +591,6 @@ JournalContents read_settled_journal(const FileLayer& files, FileHandle journal,
   return contents;
 }
 
-std::string journal_damage_line(const JournalContents& contents) {
-  return "textpatch.undo is damaged at byte " + std::to_string(contents.damaged_at) + ": " +
-         std::to_string(contents.slots_lost) + " slots have no originals there\n";
-}
-
 bool record_may_hold_torn_write(const JournalContents& contents, const RecordHeader& header) {
   // An undo may have written any region; a run only those it wrote, which
   // the rest of a region it did not write is not.

@@ -129,9 +129,6 @@ JournalContents read_settled_journal(const FileLayer& files, FileHandle journal,
                                      bool check_every_record, PartBytesReader read_part,
                                      void* context);
 
-// The line that says where a damaged journal is damaged, as runs and undos print it.
-std::string journal_damage_line(const JournalContents& contents);
-
 // Whether the region's bytes now are textpatch's to give back: what textpatch
 // left there, what it held before textpatch's last write, its originals, or,
 // where the record's group may hold a torn write, anything at all.

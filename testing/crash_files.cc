@@ -33,6 +33,9 @@ struct Simulation {
   CrashLog log;
   CrashState state;
   std::map<FileHandle, OpenFile> open;
+  // Names read from the real disk, by the handle given for each, the
+  // system's handle beside it.
+  std::map<FileHandle, FileHandle> read_through;
   FileHandle next_handle = 1000;
 };
 
@@ -141,7 +144,16 @@ FileHandle crash_open_existing(const std::string& path, FileAccess access) {
 }
 
 FileHandle crash_open_for_reading(const std::string& path) {
-  return crash_open_existing(path, FileAccess::Read);
+  if (current.state.names.count(path) != 0) {
+    return crash_open_existing(path, FileAccess::Read);
+  }
+  const FileHandle system = system_files().open_for_reading(path);
+  if (system == INVALID_FILE_HANDLE) {
+    return INVALID_FILE_HANDLE;
+  }
+  const FileHandle handle = current.next_handle++;
+  current.read_through[handle] = system;
+  return handle;
 }
 
 WriteAccess crash_write_access(const std::string& path) {
@@ -177,12 +189,25 @@ bool crash_name_exists(const std::string& path) {
   return current.state.names.count(path) != 0;
 }
 
+FileHandle system_handle_of(FileHandle file) {
+  const auto found = current.read_through.find(file);
+  return found == current.read_through.end() ? INVALID_FILE_HANDLE : found->second;
+}
+
 bool crash_is_regular(FileHandle file) {
+  const FileHandle system = system_handle_of(file);
+  if (system != INVALID_FILE_HANDLE) {
+    return system_files().is_regular(system);
+  }
   return current.open.count(file) != 0;
 }
 
 std::int64_t crash_read_at(FileHandle file, std::uint64_t position, void* buffer,
                            std::size_t size) {
+  const FileHandle system = system_handle_of(file);
+  if (system != INVALID_FILE_HANDLE) {
+    return system_files().read_at(system, position, buffer, size);
+  }
   const OpenFile* open = open_file(file);
   if (open == nullptr) {
     return -1;
@@ -208,6 +233,10 @@ std::int64_t crash_write_at(FileHandle file, std::uint64_t position, const void*
 }
 
 std::int64_t crash_size_of(FileHandle file) {
+  const FileHandle system = system_handle_of(file);
+  if (system != INVALID_FILE_HANDLE) {
+    return system_files().size(system);
+  }
   const OpenFile* open = open_file(file);
   return open == nullptr ? -1
                          : static_cast<std::int64_t>(current.state.inodes[open->inode].data.size());
@@ -254,6 +283,11 @@ bool crash_remove(const std::string& path) {
 }
 
 void crash_close(FileHandle file) {
+  const FileHandle system = system_handle_of(file);
+  if (system != INVALID_FILE_HANDLE) {
+    system_files().close(system);
+    current.read_through.erase(file);
+  }
   current.open.erase(file);
 }
 
@@ -334,6 +368,9 @@ CrashDisk crash_disk_of(const std::string& folder, const std::vector<std::string
 }
 
 void start_crash_files(const CrashDisk& disk) {
+  for (const auto& file : current.read_through) {
+    system_files().close(file.second);
+  }
   current = Simulation();
   current.log.start = disk;
   current.state = state_of(disk);
@@ -362,7 +399,7 @@ CrashDisk crash_files_now() {
 }
 
 std::size_t crash_open_files() {
-  return current.open.size();
+  return current.open.size() + current.read_through.size();
 }
 
 CrashDisk disk_after_cut(const CrashLog& log, std::size_t moment, std::uint32_t seed) {

@@ -5,7 +5,10 @@
 // undo or a run on many such disks.
 //
 // The layer's functions reach one current simulation, which
-// start_crash_files replaces; one test at a time may use it.
+// start_crash_files replaces; one test at a time may use it. A name opened for
+// reading that the simulation does not hold, a base file or the character
+// table that the test wrote to the real folder, is read there: the programs
+// never write those.
 #ifndef TESTING_CRASH_FILES_H_
 #define TESTING_CRASH_FILES_H_
 

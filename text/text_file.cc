@@ -36,14 +36,15 @@ TextLines::~TextLines() {
   std::free(buffer);
 }
 
-bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buffer_size) {
+bool open_text_lines(TextLines& lines, const FileLayer& files, const std::string& path,
+                     std::size_t buffer_size) {
   close_text_lines(lines);
-  const FileHandle file = open_file_for_reading(path);
+  const FileHandle file = files.open_for_reading(path);
   if (file == INVALID_FILE_HANDLE) {
     return false;
   }
-  if (!is_regular_file(file)) {
-    close_file(file);
+  if (!files.is_regular(file)) {
+    files.close(file);
     return false;
   }
   // The buffer of the last file read through this object serves the next one.
@@ -54,7 +55,7 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
                        ? static_cast<char*>(std::malloc(buffer_size + BYTE_STEP))
                        : nullptr;
     if (lines.buffer == nullptr) {
-      close_file(file);
+      files.close(file);
       return false;
     }
     lines.capacity = buffer_size;
@@ -62,6 +63,7 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
   // Nothing is read yet: the step behind the bytes read is zeroed, as after
   // each read.
   std::memset(lines.buffer, 0, BYTE_STEP);
+  lines.files = &files;
   lines.file = file;
   lines.file_ended = false;
   lines.carriage_returns_read = false;
@@ -71,7 +73,7 @@ bool open_text_lines(TextLines& lines, const std::string& path, std::size_t buff
 
 void close_text_lines(TextLines& lines) {
   if (lines.file != INVALID_FILE_HANDLE) {
-    close_file(lines.file);
+    lines.files->close(lines.file);
     lines.file = INVALID_FILE_HANDLE;
   }
   lines.buffer_position = 0;
@@ -125,7 +127,8 @@ std::size_t read_more(TextLines& lines, std::uint64_t keep_from) {
     lines.capacity *= 2;
   }
   const std::size_t wanted = lines.capacity - lines.filled;
-  const std::int64_t got = read_file(lines.file, lines.buffer + lines.filled, wanted);
+  const std::int64_t got = lines.files->read_at(lines.file, lines.buffer_position + lines.filled,
+                                                lines.buffer + lines.filled, wanted);
   std::size_t count = got > 0 ? static_cast<std::size_t>(got) : 0;
   if (count < wanted) {
     lines.file_ended = true;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_io.h"
+#include "platform/file_layer.h"
 #include "text/byte_scan.h"
 
 // A text file taken line by line: the file comes in through one buffer in
@@ -20,6 +21,7 @@ struct TextLines {
   TextLines& operator=(const TextLines&) = delete;
   ~TextLines();
 
+  const FileLayer* files = nullptr;
   FileHandle file = INVALID_FILE_HANDLE;
   // capacity bytes, and room for a step's read behind them.
   char* buffer = nullptr;
@@ -36,9 +38,9 @@ struct TextLines {
 // Reads of a file start with a buffer of this size; it grows for longer lines.
 constexpr std::size_t TEXT_LINES_BUFFER_SIZE = 0x10000;
 
-// Opens a regular file; a folder, FIFO, socket or device opens as a missing
-// file. The open never waits.
-bool open_text_lines(TextLines& lines, const std::string& path,
+// Opens a regular file through files, for reading with no claim on it; a
+// folder, FIFO, socket or device opens as a missing file. The open never waits.
+bool open_text_lines(TextLines& lines, const FileLayer& files, const std::string& path,
                      std::size_t buffer_size = TEXT_LINES_BUFFER_SIZE);
 void close_text_lines(TextLines& lines);
 

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::pair<std::string, bool>> lines_of(const std::string& path,
                                                    std::size_t buffer_size) {
   TextLines lines;
-  EXPECT_TRUE(open_text_lines(lines, path, buffer_size));
+  EXPECT_TRUE(open_text_lines(lines, system_files(), path, buffer_size));
   std::vector<std::pair<std::string, bool>> taken;
   while (!lines.ended) {
     const TextLine line = read_text_line(lines, KEEP_NOTHING);
@@ -110,7 +110,7 @@ TEST(TextFile, LineReaderKeepsWhatItIsAskedToKeep) {
   }
   write_file_bytes(folder.file("t.txt"), raw);
   TextLines lines;
-  ASSERT_TRUE(open_text_lines(lines, folder.file("t.txt"), 4));
+  ASSERT_TRUE(open_text_lines(lines, system_files(), folder.file("t.txt"), 4));
   read_text_line(lines, KEEP_NOTHING);
   TextLine kept = read_text_line(lines, KEEP_NOTHING);
   kept.data[0] = 'L';  // kept lines may be changed where they lie
@@ -124,9 +124,9 @@ TEST(TextFile, LineReaderKeepsWhatItIsAskedToKeep) {
 TEST(TextFile, LineReaderOpensOnlyRegularFiles) {
   TestFolder folder;
   TextLines lines;
-  EXPECT_FALSE(open_text_lines(lines, folder.file("absent.txt")));
+  EXPECT_FALSE(open_text_lines(lines, system_files(), folder.file("absent.txt")));
   EXPECT_FALSE(file_exists(folder.file("absent.txt")));
-  EXPECT_FALSE(open_text_lines(lines, folder.path()));
+  EXPECT_FALSE(open_text_lines(lines, system_files(), folder.path()));
   EXPECT_TRUE(lines.ended);
 }
 
@@ -144,7 +144,7 @@ TEST(TextFile, LineReadsSetEndOfFileAsTheReaderExpects) {
   TestFolder folder;
   write_file_bytes(folder.file("t.txt"), "one\r\ntwo\n");
   TextLines lines;
-  ASSERT_TRUE(open_text_lines(lines, folder.file("t.txt")));
+  ASSERT_TRUE(open_text_lines(lines, system_files(), folder.file("t.txt")));
   TextLine line = read_text_line(lines, KEEP_NOTHING);
   EXPECT_EQ(std::string(line.data, line.size), "one");
   line = read_text_line(lines, KEEP_NOTHING);
@@ -172,3 +172,29 @@ TEST(TextFile, TextOfWholeLinesLosesTheCrOfEachPair) {
 }
 
 }  // namespace
+
+TEST(TextFile, GoesBackToTheStartOnlyWhenTheBufferHoldsTheWholeFile) {
+  TestFolder folder;
+  write_file_bytes(folder.file("t.txt"), "one\r\ntwo\rthree\nfour\x1A after the end");
+  for (const std::size_t buffer_size : {std::size_t{4}, std::size_t{64}}) {
+    TextLines lines;
+    ASSERT_TRUE(open_text_lines(lines, system_files(), folder.file("t.txt"), buffer_size));
+    std::vector<std::string> first;
+    while (!lines.ended) {
+      const TextLine line = read_text_line(lines, KEEP_NOTHING);
+      first.emplace_back(line.data, line.size);
+    }
+    const bool whole = buffer_size == 64;
+    ASSERT_EQ(rewind_text_lines(lines), whole) << buffer_size;
+    if (!whole) {
+      continue;
+    }
+    std::vector<std::string> again;
+    while (!lines.ended) {
+      const TextLine line = read_text_line(lines, KEEP_NOTHING);
+      again.emplace_back(line.data, line.size);
+    }
+    EXPECT_EQ(again, first);
+    EXPECT_EQ(first, (std::vector<std::string>{"one", "two\rthree", "four"}));
+  }
+}

@@ -83,7 +83,7 @@ struct Renumbering {
 };
 
 struct Check {
-  const FileLayer* files = &system_files();
+  const FileLayer* files = nullptr;
   Options options;
   CheckTotals totals = {0, 0, 0, 0, 0, 0};
   SlotLedger ledger;
@@ -556,9 +556,8 @@ void check_base_file(Check& check, const std::string& name) {
   const std::string path =
       native_path(spelling == check.spellings.end() ? name : in_base_file_folder(spelling->second));
   WalkedBaseFile file;
-  if (!open_base_file(file.base_file, name)) {
-    std::error_code error;
-    if (std::filesystem::exists(native_path(name), error)) {
+  if (!open_base_file(file.base_file, *check.files, name)) {
+    if (check.files->name_exists(name)) {
       ++check.listed_files_found;
       report_problem(Severity::Error, path, 0,
                      "exists but can't be read: textpatch skips it as if it were missing");
@@ -570,7 +569,7 @@ void check_base_file(Check& check, const std::string& name) {
   check_marker_lines(file.base_file.lines, path, check.reader, check.english);
   // The walk reads the file a second time: from the bytes read when they are
   // the whole file, as they mostly are.
-  if (!rewind_base_file(file.base_file) && !open_base_file(file.base_file, name)) {
+  if (!rewind_base_file(file.base_file) && !open_base_file(file.base_file, *check.files, name)) {
     return;
   }
   const BaseFileOpening opening =
@@ -655,9 +654,10 @@ void verify_base_file(Check& check, RecordReader& reader, const std::string& nam
   walk_records(reader, file, image, record, true, [&](const WalkedRecord& walked) {
     if (walked.plan.fate == SlotFate::ToWrite && next_slot < first_differences.size()) {
       const std::uint32_t slot = next_slot++;
-      first_differences[slot] = first_difference(
-          file.part_file, walked.text, walked.plan, image, last.ranges.data() + last.first[slot],
-          last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
+      first_differences[slot] =
+          first_difference(*check.files, file.part_file, walked.text, walked.plan, image,
+                           last.ranges.data() + last.first[slot],
+                           last.ranges.data() + last.first[slot + 1], check.held_bytes.data());
     }
   });
   close_base_file(file.base_file);
@@ -734,7 +734,7 @@ bool write_renumbered_copies(const Check& check) {
   for (const Renumbering& renumbering : check.renumberings) {
     std::string bytes;
     int renumbered = 0;
-    if (read_base_file_bytes(renumbering.name, bytes)) {
+    if (read_base_file_bytes(*check.files, renumbering.name, bytes)) {
       bytes = renumbered_base_file(bytes, renumbering.records, renumbered);
     }
     if (renumbered == 0) {
@@ -811,19 +811,20 @@ bool renumber_folder_is_apart(const Options& options) {
 
 }  // namespace
 
-int run_textcheck(const Options& options) {
+int run_textcheck(const Options& options, const FileLayer& files) {
   const std::string& copies = options.renumber_folder;
   if (!copies.empty() && !renumber_folder_is_apart(options)) {
     return EXIT_CANT_CHECK;
   }
   Check check;
+  check.files = &files;
   check.options = options;
   problems_shown = !options.list;
   const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
     return cant_check(options, CHAR_TABLE_FILE_NAME, "can't open the character table");
   }
-  switch (read_archive_directory(DirectoryOpen::WithNoClaim)) {
+  switch (read_archive_directory(*check.files, DirectoryOpen::WithNoClaim)) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:

@@ -4,13 +4,14 @@
 #ifndef TEXTCHECK_CHECKER_H_
 #define TEXTCHECK_CHECKER_H_
 
+#include "platform/file_layer.h"
 #include "textcheck/options.h"
 
 constexpr int EXIT_CLEAN = 0;
 constexpr int EXIT_ERRORS = 1;
 constexpr int EXIT_CANT_CHECK = 2;
 
-// Gives the exit code.
-int run_textcheck(const Options& options);
+// Reads through files, and gives the exit code.
+int run_textcheck(const Options& options, const FileLayer& files);
 
 #endif  // TEXTCHECK_CHECKER_H_

@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (options.list) {
       make_standard_output_binary();
     }
-    exit_code = run_textcheck(options);
+    exit_code = run_textcheck(options, system_files());
   }
   return standard_output_lost("textcheck") ? EXIT_CANT_CHECK : exit_code;
 }

@@ -139,18 +139,18 @@ std::string renumbered_base_file(std::string_view bytes, const std::vector<NewNu
   return copy;
 }
 
-bool read_base_file_bytes(const std::string& name, std::string& bytes) {
-  const FileHandle file = open_file_for_reading(name);
+bool read_base_file_bytes(const FileLayer& files, const std::string& name, std::string& bytes) {
+  const FileHandle file = files.open_for_reading(name);
   if (file == INVALID_FILE_HANDLE) {
     return false;
   }
   bytes.clear();
   char piece[0x10000];
   std::int64_t read = 0;
-  while ((read = read_file(file, piece, sizeof piece)) > 0) {
+  while ((read = files.read_at(file, bytes.size(), piece, sizeof piece)) > 0) {
     bytes.append(piece, static_cast<std::size_t>(read));
   }
-  close_file(file);
+  files.close(file);
   return read == 0;
 }
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_layer.h"
+
 struct NewNumbers {
   std::int32_t marker_line;  // of the record's [String_ID] marker, counted from 1
   std::uint32_t string_offset;
@@ -27,7 +29,7 @@ std::string renumbered_base_file(std::string_view bytes, const std::vector<NewNu
                                  int& renumbered);
 
 // Reads the whole base file as it lies on the disk, line ends and all.
-bool read_base_file_bytes(const std::string& name, std::string& bytes);
+bool read_base_file_bytes(const FileLayer& files, const std::string& name, std::string& bytes);
 
 // The folder r of folder, and the path of a copy in it, in this system's form.
 std::string copy_folder(const std::string& folder);

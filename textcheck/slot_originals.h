@@ -23,7 +23,7 @@
 enum class RegionOwner : unsigned char { Unknown, Textpatch, SomethingElse };
 
 struct SlotOriginals {
-  const FileLayer* files = &system_files();
+  const FileLayer* files = nullptr;
   FileHandle journal = INVALID_FILE_HANDLE;
   JournalContents contents;
   // By region: whether its bytes now are textpatch's, once a read met it.

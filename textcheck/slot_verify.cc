@@ -5,8 +5,9 @@
 #include "game/archive_directory.h"
 #include "textcheck/report.h"
 
-std::uint64_t first_difference(FileHandle part_file, std::string_view translated_text,
-                               const SlotPlan& plan, const SlotImage& image, const ByteRange* kept,
+std::uint64_t first_difference(const FileLayer& files, FileHandle part_file,
+                               std::string_view translated_text, const SlotPlan& plan,
+                               const SlotImage& image, const ByteRange* kept,
                                const ByteRange* kept_end, unsigned char* held) {
   SlotBytes bytes = {translated_text, plan.slot_length};
   while (kept != kept_end) {
@@ -20,7 +21,7 @@ std::uint64_t first_difference(FileHandle part_file, std::string_view translated
       const std::uint64_t start = std::max(kept->start, piece_start);
       const std::uint64_t end = std::min(kept->end, piece_end);
       const auto size = static_cast<std::size_t>(end - start);
-      const std::int64_t got = read_file_at(part_file, start, held, size);
+      const std::int64_t got = files.read_at(part_file, start, held, size);
       const std::size_t valid = got > 0 ? static_cast<std::size_t>(got) : 0;
       const unsigned char* wanted = image.bytes + (start - piece_start);
       for (std::size_t i = 0; i < size; ++i) {

@@ -18,8 +18,9 @@ constexpr std::uint64_t NO_DIFFERENCE = UINT64_MAX;
 // slot: those of the ranges [kept, kept_end), the slot's bytes that no later
 // slot writes over. NO_DIFFERENCE when it holds them. held takes the part
 // file's bytes, as many at a time as the image holds.
-std::uint64_t first_difference(FileHandle part_file, std::string_view translated_text,
-                               const SlotPlan& plan, const SlotImage& image, const ByteRange* kept,
+std::uint64_t first_difference(const FileLayer& files, FileHandle part_file,
+                               std::string_view translated_text, const SlotPlan& plan,
+                               const SlotImage& image, const ByteRange* kept,
                                const ByteRange* kept_end, unsigned char* held);
 
 // Reports each slot that differs, in slot order, by its first differing

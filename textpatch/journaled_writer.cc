@@ -6,10 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <cinttypes>
-
 #include "game/archive_directory.h"
 #include "journal/journal_compaction.h"
+#include "textpatch/messages.h"
 
 namespace {
 
@@ -21,7 +20,7 @@ constexpr std::size_t OVERFULL = 4;
 // The run stops with line as its last message. Of the gathered messages only
 // those before the group's first write are printed: the base files after it
 // did not have all their writes.
-void stop_run(JournaledWriter& writer, const char* format, ...) {
+[[gnu::format(printf, 2, 3)]] void stop_run(JournaledWriter& writer, const char* format, ...) {
   if (writer.stopped) {
     return;
   }
@@ -71,13 +70,14 @@ bool read_journal_once(JournaledWriter& writer) {
   JournalContents contents =
       read_settled_journal(files, writer.journal, false, read_part_bytes, &writer.parts);
   if (contents.state == JournalState::Damaged) {
-    stop_run(writer, "%sNothing was written; textpatch --undo --salvage gives back what it can\n",
-             journal_damage_line(contents).c_str());
+    stop_run(writer, "%s%s",
+             message_line(JOURNAL_DAMAGED, contents.damaged_at, contents.slots_lost).c_str(),
+             NOTHING_WRITTEN);
     return false;
   }
   if (contents.whole_end != contents.file_size &&
       (!files.set_size(writer.journal, contents.whole_end) || !files.flush(writer.journal))) {
-    stop_run(writer, "Can't write file textpatch.undo\n");
+    stop_run(writer, CANT_WRITE_FILE, JOURNAL_FILE_NAME);
     return false;
   }
   writer.regions = std::move(contents.regions);
@@ -126,8 +126,7 @@ void merge_new_regions(JournaledWriter& writer) {
 bool flush_run_writes(JournaledWriter& writer) {
   const std::int64_t failed = flush_part_files(writer.parts);
   if (failed >= 0) {
-    stop_run(writer, "Can't write file %s\n",
-             part_file_name(static_cast<std::uint32_t>(failed)).c_str());
+    stop_run(writer, CANT_WRITE_FILE, part_file_name(static_cast<std::uint32_t>(failed)).c_str());
     return false;
   }
   return true;
@@ -138,7 +137,7 @@ bool write_journal(JournaledWriter& writer, const void* bytes, std::size_t size,
   if (files.write_at(writer.journal, writer.journal_end, bytes, size) !=
           static_cast<std::int64_t>(size) ||
       (flush && !files.flush(writer.journal))) {
-    stop_run(writer, "Can't write file textpatch.undo\n");
+    stop_run(writer, CANT_WRITE_FILE, JOURNAL_FILE_NAME);
     return false;
   }
   writer.journal_end += size;
@@ -151,7 +150,7 @@ bool append_group_to_journal(JournaledWriter& writer) {
     writer.journal = files.open_or_create(JOURNAL_FILE_NAME);
     if (writer.journal == INVALID_FILE_HANDLE || files.size(writer.journal) != 0 ||
         !files.flush_folder_of(JOURNAL_FILE_NAME)) {
-      stop_run(writer, "Can't write file textpatch.undo\n");
+      stop_run(writer, CANT_WRITE_FILE, JOURNAL_FILE_NAME);
       return false;
     }
   }
@@ -191,7 +190,7 @@ bool open_journaled_writer(JournaledWriter& writer, const FileLayer& files,
       files.close(writer.journal);
       writer.journal = INVALID_FILE_HANDLE;
     }
-    std::printf("Can't open file %s\n", JOURNAL_FILE_NAME);
+    std::printf(CANT_OPEN_FILE, JOURNAL_FILE_NAME);
     return false;
   }
   return true;
@@ -458,8 +457,7 @@ bool plan_write_record(JournaledWriter& writer, const PendingWrite& write, const
       met = true;
     }
     if (!read_record_at(*writer.files, writer.journal, region, writer.record)) {
-      stop_run(writer, "textpatch.undo is damaged at byte %" PRIu64 ": the run stops here\n",
-               std::uint64_t{region.record} * 8);
+      stop_run(writer, RUN_STOPS_AT_DAMAGE, std::uint64_t{region.record} * 8);
       return false;
     }
     // A region this run wrote is its own, whatever it holds: a write of the
@@ -703,7 +701,7 @@ void flush_journaled_writes(JournaledWriter& writer) {
       writer.all_written = false;
       std::fwrite(writer.gathered.output.data() + printed, 1, write.output_at - printed, stdout);
       printed = write.output_at;
-      std::printf("Can't write file %s\n", part_file_name(write.part).c_str());
+      std::printf(CANT_WRITE_FILE, part_file_name(write.part).c_str());
     }
   }
   std::fwrite(writer.gathered.output.data() + printed, 1, writer.gathered.output.size() - printed,
@@ -750,7 +748,7 @@ bool finish_journaled_writer(JournaledWriter& writer) {
   if (run_ended && writer.journal_read && writer.replaced_bytes != 0) {
     writer.contents.file_size = writer.journal_end;
     if (!rewrite_journal(*writer.files, writer.journal, writer.contents, writer.regions)) {
-      std::printf("Can't write file textpatch.undo\n");
+      std::printf(CANT_WRITE_FILE, JOURNAL_FILE_NAME);
       writer.all_written = false;
     }
   } else {

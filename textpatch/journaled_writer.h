@@ -101,7 +101,8 @@ inline std::uint64_t name_slot(JournaledWriter& writer) {
 }
 
 // Prints as printf does, in the run's order with the writes.
-void journaled_print(JournaledWriter& writer, const char* format, ...);
+[[gnu::format(printf, 2, 3)]] void journaled_print(JournaledWriter& writer, const char* format,
+                                                   ...);
 // Prints the text as it is, as journaled_print does.
 void journaled_put(JournaledWriter& writer, const char* text, std::size_t size);
 

@@ -7,23 +7,12 @@
 #include "platform/console.h"
 #include "platform/file_layer.h"
 #include "platform/standard_output.h"
+#include "textpatch/messages.h"
 #include "textpatch/run_driver.h"
 #include "textpatch/undo.h"
 #include "tools_version.h"
 
 namespace {
-
-const char HELP_TEXT[] =
-    "Usage: textpatch [--undo [--keep-changed] [--salvage]] [--help] [--version]\n"
-    "\n"
-    "Run in the game folder, puts the translation of the base files r\\*.bse into\n"
-    "the part files, keeping what it overwrites in textpatch.undo.\n"
-    "\n"
-    "  --undo          give back everything that textpatch runs changed\n"
-    "  --keep-changed  with --undo: leave slots that something else changed as they are\n"
-    "  --salvage       with --undo: give back what a damaged journal still can\n"
-    "  --help          print this text\n"
-    "  --version       print the version\n";
 
 // The argument in small letters, ASCII ones only.
 std::string lower_case(const char* argument) {
@@ -75,18 +64,19 @@ bool looks_like_undo(const char* argument) {
 
 // Refuses the command line, before anything in the folder is touched.
 int refuse(const std::string& problem) {
-  std::printf("textpatch: %s\n%s", problem.c_str(), HELP_TEXT);
+  std::printf(REFUSAL, problem.c_str());
+  std::printf(USAGE);
   return -1;
 }
 
 int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("textpatch %s\n", TOOLS_VERSION);
+      std::printf(VERSION_LINE, TOOLS_VERSION);
       return 0;
     }
     if (asks_for_help(argv[i])) {
-      std::fputs(HELP_TEXT, stdout);
+      std::printf(USAGE);
       return 0;
     }
   }
@@ -102,15 +92,15 @@ int run(int argc, char** argv) {
     } else if (std::strcmp(argument, "--salvage") == 0) {
       options.salvage = true;
     } else {
-      return refuse(std::string(argument) + " is not an option" +
-                    (looks_like_undo(argument) ? "; did you mean --undo?" : ""));
+      return refuse(std::string(argument) + IS_NOT_AN_OPTION +
+                    (looks_like_undo(argument) ? DID_YOU_MEAN_UNDO : ""));
     }
     if (undo_only == nullptr && (options.keep_changed || options.salvage)) {
       undo_only = argument;
     }
   }
   if (!undo && undo_only != nullptr) {
-    return refuse(std::string(undo_only) + " goes with --undo");
+    return refuse(std::string(undo_only) + GOES_WITH_UNDO);
   }
   return undo ? run_undo(system_files(), options) : run_textpatch(system_files());
 }

@@ -7,6 +7,7 @@
 #include "game/char_table.h"
 #include "journal/folder_lock.h"
 #include "textpatch/journaled_writer.h"
+#include "textpatch/messages.h"
 #include "textpatch/string_patcher.h"
 
 bool in_game_folder(const FileLayer& files, GameFolderCheck check) {
@@ -15,27 +16,25 @@ bool in_game_folder(const FileLayer& files, GameFolderCheck check) {
   }
   // Scripts read the run's line as it has always been; the hint goes beside it.
   if (check == GameFolderCheck::Run) {
-    std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+    std::printf(CANT_OPEN_DIR_FILE, DIRECTORY_FILE_NAME);
     std::fflush(stdout);
-    std::fprintf(stderr, "There is no %s here: this does not look like the game folder\n",
-                 DIRECTORY_FILE_NAME);
+    std::fprintf(stderr, NOT_THE_GAME_FOLDER, DIRECTORY_FILE_NAME);
   } else {
-    std::printf("There is no %s here: this does not look like the game folder\n",
-                DIRECTORY_FILE_NAME);
+    std::printf(NOT_THE_GAME_FOLDER, DIRECTORY_FILE_NAME);
   }
   return false;
 }
 
-bool take_game_folder(FileHandle& lock) {
+bool take_game_folder(const FileLayer& files, FileHandle& lock) {
   bool busy = false;
-  lock = lock_game_folder(busy);
+  lock = lock_game_folder(files, busy);
   if (lock != INVALID_FILE_HANDLE) {
     return true;
   }
   if (busy) {
-    std::printf("Another textpatch is working in this folder\n");
+    std::printf(FOLDER_BUSY);
   } else {
-    std::printf("Can't create file %s\n", LOCK_FILE_NAME);
+    std::printf(CANT_CREATE_FILE, LOCK_FILE_NAME);
   }
   return false;
 }
@@ -44,21 +43,21 @@ namespace {
 
 int patch_every_base_file(JournaledWriter& writer) {
   if (!read_char_table(CHAR_TABLE_FILE_NAME).opened) {
-    std::printf("Can't open char_tab file %s\n", CHAR_TABLE_FILE_NAME);
-    std::printf("Can't open charTab\n");
+    std::printf(CANT_OPEN_CHAR_TABLE, CHAR_TABLE_FILE_NAME);
     return -1;
   }
-  switch (read_archive_directory()) {
+  const FileLayer& files = *writer.files;
+  switch (read_archive_directory(files)) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:
-      std::printf("Can't open dir file %s\n", DIRECTORY_FILE_NAME);
+      std::printf(CANT_OPEN_DIR_FILE, DIRECTORY_FILE_NAME);
       return -1;
     case DirectoryLoad::InUse:
-      std::printf("Can't open dir file %s: another program is using it\n", DIRECTORY_FILE_NAME);
+      std::printf(DIR_FILE_IN_USE, DIRECTORY_FILE_NAME);
       return -1;
     case DirectoryLoad::CantRead:
-      std::printf("Can't read dir file %s\n", DIRECTORY_FILE_NAME);
+      std::printf(CANT_READ_DIR_FILE, DIRECTORY_FILE_NAME);
       return -1;
   }
   bool all_placed = true;
@@ -83,18 +82,18 @@ int run_textpatch(const FileLayer& files, std::size_t group_bytes) {
     return -1;
   }
   FileHandle lock = INVALID_FILE_HANDLE;
-  if (!take_game_folder(lock)) {
+  if (!take_game_folder(files, lock)) {
     return -1;
   }
   JournaledWriter writer;
   if (!open_journaled_writer(writer, files, group_bytes)) {
-    close_file(lock);
+    files.close(lock);
     return -1;
   }
   int exit_code = patch_every_base_file(writer);
   if (!finish_journaled_writer(writer)) {
     exit_code = -1;
   }
-  close_file(lock);
+  files.close(lock);
   return exit_code;
 }

@@ -26,6 +26,6 @@ bool in_game_folder(const FileLayer& files, GameFolderCheck check);
 
 // Locks the game folder for this process before anything in it is read, or
 // says why it can't. The lock lasts until the handle is closed.
-bool take_game_folder(FileHandle& lock);
+bool take_game_folder(const FileLayer& files, FileHandle& lock);
 
 #endif  // TEXTPATCH_RUN_DRIVER_H_

@@ -12,6 +12,7 @@
 #include "platform/file_io.h"
 #include "platform/standard_output.h"
 #include "textpatch/journaled_writer.h"
+#include "textpatch/messages.h"
 
 namespace {
 
@@ -26,21 +27,23 @@ FileHandle open_part_file_for_run(void* writer, std::uint32_t part) {
   return journaled_part_file(*static_cast<JournaledWriter*>(writer), part);
 }
 
-// Prints "File %s\t Ok\n" for the base file, as printf would, at less cost
-// for a line a base file: it is put together and passed on in one call.
+// Prints the base file's line at less cost than journaled_print, for a line a
+// base file: it is put together and passed on in one call.
 void print_file_done(JournaledWriter& writer, const std::string& name) {
-  static constexpr char HEAD[] = "File ";
-  static constexpr char TAIL[] = "\t Ok\n";
+  constexpr std::size_t HEAD_SIZE = sizeof FILE_DONE_HEAD - 1;
+  constexpr std::size_t TAIL_SIZE = sizeof FILE_DONE_TAIL - 1;
   char line[64];
   const std::size_t name_size = std::strlen(name.c_str());
-  if (name_size > sizeof line - (sizeof HEAD - 1) - (sizeof TAIL - 1)) {
-    journaled_print(writer, "File %s\t Ok\n", name.c_str());
+  if (name_size > sizeof line - HEAD_SIZE - TAIL_SIZE) {
+    journaled_put(writer, FILE_DONE_HEAD, HEAD_SIZE);
+    journaled_put(writer, name.c_str(), name_size);
+    journaled_put(writer, FILE_DONE_TAIL, TAIL_SIZE);
     return;
   }
-  std::memcpy(line, HEAD, sizeof HEAD - 1);
-  std::memcpy(line + sizeof HEAD - 1, name.c_str(), name_size);
-  std::memcpy(line + sizeof HEAD - 1 + name_size, TAIL, sizeof TAIL - 1);
-  journaled_put(writer, line, sizeof HEAD - 1 + name_size + sizeof TAIL - 1);
+  std::memcpy(line, FILE_DONE_HEAD, HEAD_SIZE);
+  std::memcpy(line + HEAD_SIZE, name.c_str(), name_size);
+  std::memcpy(line + HEAD_SIZE + name_size, FILE_DONE_TAIL, TAIL_SIZE);
+  journaled_put(writer, line, HEAD_SIZE + name_size + TAIL_SIZE);
 }
 
 // Hands the slot of a text that fits, but not in the image, to the writer
@@ -67,16 +70,16 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
   switch (
       open_walked_base_file(file, name, journaled_files(writer), open_part_file_for_run, &writer)) {
     case BaseFileOpening::Unread:
-      journaled_print(writer, "Can't open base file %s\n", name.c_str());
+      journaled_print(writer, CANT_OPEN_BASE_FILE, name.c_str());
       return true;
     case BaseFileOpening::NoEntry:
-      journaled_print(writer, "No dir entry for base file %s\n", name.c_str());
+      journaled_print(writer, NO_DIR_ENTRY, name.c_str());
       close_base_file(file.base_file);
       return true;
     case BaseFileOpening::PartFileUnopened: {
       flush_journaled_writes(writer);
-      const std::string line = "Can't create file " + part_file_name(file.part) + "\n";
-      stop_journaled_writer(writer, line.c_str());
+      stop_journaled_writer(
+          writer, message_line(CANT_CREATE_FILE, part_file_name(file.part).c_str()).c_str());
       close_base_file(file.base_file);
       return false;
     }
@@ -93,8 +96,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
     const SlotPlan& plan = walked.plan;
     switch (plan.fate) {
       case SlotFate::BadStringId:
-        journaled_print(writer, "Error string id parameters parsing\nLine %d",
-                        static_cast<int>(reader.lines_read));
+        journaled_print(writer, BAD_STRING_ID, static_cast<int>(reader.lines_read));
         bad_string_id = true;
         break;
       case SlotFate::Short:
@@ -102,7 +104,7 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
       case SlotFate::Overdraft:
         // The text is shown up to its first zero byte.
         journaled_print(
-            writer, "Overdraft!!! by %d\n%.*s\n%s\n",
+            writer, OVERDRAFT,
             static_cast<int>(translated_text.size() + SLOT_FRAME_SIZE - plan.slot_length),
             static_cast<int>(translated_text.size()), translated_text.data(), name.c_str());
         // Everything before the pause is written and shown before it.
@@ -111,15 +113,13 @@ bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWri
         wait_for_key();
         break;
       case SlotFate::OverDirectory:
-        journaled_print(writer,
-                        "Slot %08X %08X of base file %s would overwrite the archive directory\n",
-                        plan.string_offset, plan.slot_length, name.c_str());
+        journaled_print(writer, SLOT_OVER_DIRECTORY, plan.string_offset, plan.slot_length,
+                        name.c_str());
         all_written = false;
         break;
       case SlotFate::Outside:
-        journaled_print(writer, "Slot %08X %08X of base file %s lies outside file %s\n",
-                        plan.string_offset, plan.slot_length, name.c_str(),
-                        part_file_name(part).c_str());
+        journaled_print(writer, SLOT_OUTSIDE_PART_FILE, plan.string_offset, plan.slot_length,
+                        name.c_str(), part_file_name(part).c_str());
         all_written = false;
         break;
       case SlotFate::ToWrite:

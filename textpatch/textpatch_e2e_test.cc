@@ -958,6 +958,29 @@ TEST(TextpatchUndo, DropsATornEndAndRefusesADamagedMiddle) {
   }
 }
 
+TEST(TextpatchRun, FindsADamagedHeaderBeforeItWrites) {
+  Archive archive;
+  run_with(archive, {{BASE_0, record("abc", "10 8")}}, "first run");
+  run_with(archive, {{BASE_0, record("abc", "10 8")}, {BASE_1, record("def", "10 8")}},
+           "second run");
+  std::string journal = read_file_bytes(archive.folder().file(JOURNAL));
+  journal[50] = static_cast<char>(journal[50] ^ 1);  // in the first run's record header
+  write_file_bytes(archive.folder().file(JOURNAL), journal);
+  const std::string part0 = archive.folder().file("bigfile.000");
+  const std::string parts_before = read_file_bytes(part0);
+  std::filesystem::remove_all(archive.folder().file("r"));
+  archive.add_base_files({{BASE_0, record("abd", "10 8")}});
+
+  const ProgramResult run = run_textpatch(archive);
+  EXPECT_EQ(run.output,
+            console_text("textpatch.undo is damaged at byte 48: 1 slots have no originals there\n"
+                         "Nothing was written; textpatch --undo --salvage gives back what it "
+                         "can\n"));
+  EXPECT_EQ(run.exit_code, -1);
+  EXPECT_EQ(read_file_bytes(part0), parts_before) << "nothing written";
+  EXPECT_EQ(read_file_bytes(archive.folder().file(JOURNAL)), journal);
+}
+
 // A journal that is there but can't be opened is never taken for no journal:
 // the run would write slots whose originals it could not keep, the undo would
 // end as if there were nothing to give back.

@@ -1,7 +1,6 @@
 #include "textpatch/undo.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -11,6 +10,7 @@
 #include "journal/folder_lock.h"
 #include "journal/journal_compaction.h"
 #include "journal/journal_reader.h"
+#include "textpatch/messages.h"
 #include "textpatch/part_files.h"
 #include "textpatch/run_driver.h"
 
@@ -38,9 +38,8 @@ struct Undo {
 };
 
 std::string slot_name(const JournalRegion& region) {
-  char position[24];
-  std::snprintf(position, sizeof position, "%08" PRIX64, region_position(region.key));
-  return std::string("Slot ") + position + " of file " + part_file_name(region_part(region.key));
+  return message_line(SLOT_OF_PART_FILE, region_position(region.key),
+                      part_file_name(region_part(region.key)).c_str());
 }
 
 RegionFate judge_region(Undo& undo, const JournalRegion& region, JournalRecord& record,
@@ -49,18 +48,18 @@ RegionFate judge_region(Undo& undo, const JournalRegion& region, JournalRecord& 
   const FileHandle part_file = part_file_of(undo.parts, part);
   if (part_file == INVALID_FILE_HANDLE) {
     if (said.insert(part).second) {
-      std::printf("Can't open file %s\n", part_file_name(part).c_str());
+      std::printf(CANT_OPEN_FILE, part_file_name(part).c_str());
     }
     return RegionFate::Unreachable;
   }
   if (!read_record_at(undo.files, undo.journal, region, record)) {
-    std::printf("Can't read the record of %s in textpatch.undo\n", slot_name(region).c_str());
+    std::printf(CANT_READ_RECORD, slot_name(region).c_str());
     return RegionFate::Unreachable;
   }
   now.resize(region.length);
   if (undo.files.read_at(part_file, region_position(region.key), now.data(), now.size()) !=
       static_cast<std::int64_t>(now.size())) {
-    std::printf("%s lies past the end of the file: left as it is\n", slot_name(region).c_str());
+    std::printf(SLOT_PAST_END, slot_name(region).c_str());
     return RegionFate::Unreachable;
   }
   if (now == record.originals) {
@@ -75,8 +74,7 @@ RegionFate judge_region(Undo& undo, const JournalRegion& region, JournalRecord& 
   } else if (textpatch_owns(undo.contents, record, now.data())) {
     return RegionFate::GiveBack;
   }
-  std::printf("%s was changed since textpatch wrote it: left as it is\n",
-              slot_name(region).c_str());
+  std::printf(SLOT_CHANGED, slot_name(region).c_str());
   return RegionFate::Changed;
 }
 
@@ -127,19 +125,18 @@ bool give_back(Undo& undo) {
     const JournalRegion& region = undo.contents.regions[i];
     const std::uint32_t part = region_part(region.key);
     if (!read_record_at(undo.files, undo.journal, region, record)) {
-      std::printf("Can't read the record of %s in textpatch.undo\n", slot_name(region).c_str());
+      std::printf(CANT_READ_RECORD, slot_name(region).c_str());
       return false;
     }
     if (!write_part(undo.parts, part, part_file_of(undo.parts, part), region_position(region.key),
                     record.originals.data(), region.length)) {
-      std::printf("Can't write file %s\n", part_file_name(part).c_str());
+      std::printf(CANT_WRITE_FILE, part_file_name(part).c_str());
       return false;
     }
   }
   const std::int64_t failed = flush_part_files(undo.parts);
   if (failed >= 0) {
-    std::printf("Can't write file %s\n",
-                part_file_name(static_cast<std::uint32_t>(failed)).c_str());
+    std::printf(CANT_WRITE_FILE, part_file_name(static_cast<std::uint32_t>(failed)).c_str());
     return false;
   }
   return true;
@@ -197,9 +194,9 @@ int undo_journal(Undo& undo) {
       read_settled_journal(undo.files, undo.journal, true, read_part_bytes, &undo.parts);
   const bool damaged = undo.contents.state == JournalState::Damaged;
   if (damaged) {
-    std::fputs(journal_damage_line(undo.contents).c_str(), stdout);
+    std::printf(JOURNAL_DAMAGED, undo.contents.damaged_at, undo.contents.slots_lost);
     if (!undo.options.salvage) {
-      std::printf("Nothing was given back; textpatch --undo --salvage gives back what it can\n");
+      std::printf(NOTHING_GIVEN_BACK_DAMAGED);
       return -1;
     }
   }
@@ -207,22 +204,22 @@ int undo_journal(Undo& undo) {
   const bool salvage = undo.options.salvage && damaged;
   if (!salvage && (undo.unreachable != 0 || (undo.changed != 0 && !undo.options.keep_changed))) {
     if (undo.unreachable != 0) {
-      std::printf("Nothing was given back\n");
+      std::printf(NOTHING_GIVEN_BACK);
     } else {
-      std::printf(
-          "Nothing was given back; textpatch --undo --keep-changed gives back the rest and "
-          "leaves those slots as they are\n");
+      std::printf(NOTHING_GIVEN_BACK_BUT_CHANGED);
     }
     return -1;
   }
   const bool nothing = undo.contents.regions.empty();
   const std::uint64_t not_given_back = undo.contents.slots_lost + undo.changed + undo.unreachable;
   if (salvage && !keep_damaged_copy(undo)) {
-    std::printf("Can't write file %s\nNothing was given back\n", DAMAGED_JOURNAL_FILE_NAME);
+    std::printf(CANT_WRITE_FILE, DAMAGED_JOURNAL_FILE_NAME);
+    std::printf(NOTHING_GIVEN_BACK);
     return -1;
   }
   if ((salvage || undo.changed != 0) && !keep_only_regions_given_back(undo)) {
-    std::printf("Can't write file %s\nNothing was given back\n", JOURNAL_FILE_NAME);
+    std::printf(CANT_WRITE_FILE, JOURNAL_FILE_NAME);
+    std::printf(NOTHING_GIVEN_BACK);
     return -1;
   }
   bool writes = false;
@@ -230,20 +227,21 @@ int undo_journal(Undo& undo) {
     writes = writes || fate == RegionFate::GiveBack;
   }
   if (writes && !mark_undo_begun(undo)) {
-    std::printf("Can't write file %s\nNothing was given back\n", JOURNAL_FILE_NAME);
+    std::printf(CANT_WRITE_FILE, JOURNAL_FILE_NAME);
+    std::printf(NOTHING_GIVEN_BACK);
     return -1;
   }
   if (writes && !give_back(undo)) {
-    std::printf("Not everything was given back: textpatch.undo is kept for textpatch --undo\n");
+    std::printf(NOT_EVERYTHING_GIVEN_BACK);
     return -1;
   }
   undo.files.close(undo.journal);
   undo.journal = INVALID_FILE_HANDLE;
   if (nothing) {
-    std::printf("Nothing to undo\n");
+    std::printf(NOTHING_TO_UNDO);
   }
   if (!undo.files.remove(JOURNAL_FILE_NAME)) {
-    std::printf("Can't write file %s\n", JOURNAL_FILE_NAME);
+    std::printf(CANT_WRITE_FILE, JOURNAL_FILE_NAME);
     return -1;
   }
   // A compaction cut short may have left its new journal, which nothing needs now.
@@ -251,21 +249,16 @@ int undo_journal(Undo& undo) {
     undo.files.remove(NEW_JOURNAL_FILE_NAME);
   }
   if (!nothing) {
-    std::printf("Gave back %" PRIu64 " bytes in %" PRIu64 " slots\n", undo.given_bytes,
-                undo.given_slots);
+    std::printf(GAVE_BACK, undo.given_bytes, undo.given_slots);
   }
   if (salvage) {
-    std::printf("%" PRIu64
-                " slots could not be given back: textpatch.undo is kept as "
-                "textpatch.undo.damaged\n",
-                not_given_back);
+    std::printf(SALVAGE_LEFT_SLOTS, not_given_back);
     return -1;
   }
   // A salvage cut short after it wrote the journal anew is finished here:
   // what it could not give back is in its copy of the damaged journal.
   if (undo.options.salvage && undo.files.name_exists(DAMAGED_JOURNAL_FILE_NAME)) {
-    std::printf("%s is kept from a salvage that could not give back every slot\n",
-                DAMAGED_JOURNAL_FILE_NAME);
+    std::printf(SALVAGE_COPY_KEPT, DAMAGED_JOURNAL_FILE_NAME);
     return -1;
   }
   return 0;
@@ -279,12 +272,12 @@ int run_undo(const FileLayer& files, const UndoOptions& options) {
     return -1;
   }
   FileHandle lock = INVALID_FILE_HANDLE;
-  if (!take_game_folder(lock)) {
+  if (!take_game_folder(files, lock)) {
     return -1;
   }
   int exit_code = 0;
   if (!files.name_exists(JOURNAL_FILE_NAME)) {
-    std::printf("Nothing to undo\n");
+    std::printf(NOTHING_TO_UNDO);
   } else {
     Undo undo = {files, options, files.open_existing(JOURNAL_FILE_NAME, FileAccess::ReadWrite),
                  {},    {},      {}};
@@ -294,7 +287,7 @@ int run_undo(const FileLayer& files, const UndoOptions& options) {
       undo.journal = INVALID_FILE_HANDLE;
     }
     if (undo.journal == INVALID_FILE_HANDLE) {
-      std::printf("Can't open file %s\n", JOURNAL_FILE_NAME);
+      std::printf(CANT_OPEN_FILE, JOURNAL_FILE_NAME);
       exit_code = -1;
     } else {
       exit_code = undo_journal(undo);
@@ -304,6 +297,6 @@ int run_undo(const FileLayer& files, const UndoOptions& options) {
     }
     close_part_files(undo.parts);
   }
-  close_file(lock);
+  files.close(lock);
   return exit_code;
 }
