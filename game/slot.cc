@@ -356,18 +356,89 @@ std::uint64_t part_file_room(const FileLayer& files, FileHandle part_file) {
   return size < 0 ? 0 : static_cast<std::uint64_t>(size);
 }
 
+SlotTextRun read_slot_frame(SlotFrame& frame, std::string_view piece) {
+  using Stage = SlotFrame::Stage;
+  const char* bytes = piece.data();
+  const std::size_t size = piece.size();
+  SlotTextRun run = {0, 0};
+  std::size_t i = 0;
+  while (i < size) {
+    switch (frame.stage) {
+      case Stage::Mark: {
+        const char wanted = static_cast<char>(frame.taken == 0 ? SLOT_MARK : CARRIAGE_RETURN);
+        if (bytes[i] != wanted) {
+          frame.stage = Stage::Broken;
+          frame.broken_at = frame.taken;
+        } else if (frame.taken + 1 == SLOT_TEXT_AT) {
+          frame.stage = Stage::Text;
+        }
+        frame.last_byte = bytes[i];
+        ++frame.taken;
+        ++i;
+        break;
+      }
+      case Stage::Text: {
+        const void* zero = std::memchr(bytes + i, '\0', size - i);
+        const std::size_t end =
+            zero != nullptr ? static_cast<std::size_t>(static_cast<const char*>(zero) - bytes)
+                            : size;
+        run = {i, end};
+        take_slot_text(frame, bytes + i, end - i);
+        i = end;
+        if (zero != nullptr) {
+          take_slot_zero(frame);
+          ++i;
+        }
+        break;
+      }
+      case Stage::Fill: {
+        const std::size_t zeros = zero_fill_size(bytes + i, size - i);
+        frame.taken += zeros;
+        i += zeros;
+        if (i < size) {
+          frame.stage = Stage::Broken;
+          frame.broken_at = frame.taken;
+        }
+        break;
+      }
+      case Stage::Broken:
+        frame.taken += size - i;
+        return run;
+    }
+  }
+  return run;
+}
+
+std::size_t zero_fill_size(const char* bytes, std::size_t size) {
+  // Zero fill runs long behind the last text of an entry: whole blocks are
+  // compared with zero bytes at the speed of memcmp.
+  static const char ZERO_BLOCK[4096] = {};
+  std::size_t at = 0;
+  while (size - at >= sizeof ZERO_BLOCK &&
+         std::memcmp(bytes + at, ZERO_BLOCK, sizeof ZERO_BLOCK) == 0) {
+    at += sizeof ZERO_BLOCK;
+  }
+  for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes + at, sizeof word);
+    if (word != 0) {
+      break;
+    }
+  }
+  while (at < size && bytes[at] == '\0') {
+    ++at;
+  }
+  return at;
+}
+
 bool game_text_of(std::string_view slot_bytes, std::string_view& text) {
-  if (slot_bytes.size() < SLOT_FRAME_SIZE || slot_bytes[0] != static_cast<char>(SLOT_MARK) ||
-      slot_bytes[1] != static_cast<char>(CARRIAGE_RETURN)) {
+  SlotFrame frame;
+  read_slot_frame(frame, slot_bytes);
+  std::uint64_t size = 0;
+  if (!slot_frame_text(frame, size)) {
     return false;
   }
-  const std::size_t zeros = slot_bytes.find('\0', 2);
-  const std::size_t end = zeros == std::string_view::npos ? slot_bytes.size() : zeros;
-  if (end == 2 || slot_bytes[end - 1] != static_cast<char>(CARRIAGE_RETURN) ||
-      slot_bytes.find_first_not_of('\0', end) != std::string_view::npos) {
-    return false;
-  }
-  text = slot_bytes.substr(2, end - 3);
+  text = slot_bytes.substr(SLOT_TEXT_AT, static_cast<std::size_t>(size));
   return true;
 }
 

@@ -1,4 +1,5 @@
-// The slot of one record: what textpatch writes for it, and whether it may.
+// The slot of one record: what textpatch writes for it, and whether it may;
+// and the game's frame around a slot's text, read back.
 //
 // A slot of L bytes receives 0x30, 0x0D, the decoded text, 0x0D and zero fill,
 // exactly L bytes. A text that needs more than L - 3 bytes is an overdraft;
@@ -21,11 +22,85 @@ constexpr std::uint32_t SMALLEST_SLOT = 4;
 constexpr unsigned char SLOT_MARK = 0x30;
 constexpr unsigned char CARRIAGE_RETURN = 0x0D;
 constexpr std::uint32_t SLOT_FRAME_SIZE = 3;
+constexpr std::uint32_t SLOT_TEXT_AT = 2;  // behind SLOT_MARK and CARRIAGE_RETURN
 
-// The text of a slot that holds one as the game writes its texts, in the
-// frame above: SLOT_MARK and CARRIAGE_RETURN, then bytes none of which is 0x00,
-// the last of them CARRIAGE_RETURN, then only 0x00 to the slot's end. False for
-// any other bytes.
+// How far the bytes of a slot, from its first on, are read as the game frames
+// its texts: SLOT_MARK and CARRIAGE_RETURN, then bytes none of which is 0x00,
+// the last of them the CARRIAGE_RETURN that closes the text, then only 0x00 to
+// the slot's end. The text may hold CARRIAGE_RETURN itself: which one closes
+// it is known only at the first 0x00, or at the slot's end.
+struct SlotFrame {
+  enum class Stage : unsigned char { Mark, Text, Fill, Broken };
+  Stage stage = Stage::Mark;
+  char last_byte = 0;           // the last byte of the mark and the text taken
+  std::uint64_t taken = 0;      // bytes of the slot given to the frame
+  std::uint64_t fill_at = 0;    // of Fill: the first 0x00, behind the closing CARRIAGE_RETURN
+  std::uint64_t broken_at = 0;  // of Broken: the byte that breaks the frame
+};
+
+// The bytes of a piece, from..to, that are bytes of the text or its closing
+// CARRIAGE_RETURN.
+struct SlotTextRun {
+  std::size_t from;
+  std::size_t to;
+};
+
+// Takes the slot's next bytes and gives those of them that belong to the
+// text: one run, since a piece holds at most one of each part of the frame.
+SlotTextRun read_slot_frame(SlotFrame& frame, std::string_view piece);
+
+// Whether the last byte taken is a CARRIAGE_RETURN behind the mark: the text
+// closes there if the slot ends or its zero fill begins right behind it.
+inline bool slot_text_may_close(const SlotFrame& frame) {
+  return frame.stage == SlotFrame::Stage::Text && frame.taken > SLOT_TEXT_AT &&
+         frame.last_byte == static_cast<char>(CARRIAGE_RETURN);
+}
+
+// Whether the bytes taken, as the whole slot, hold a text in the frame, and
+// the text's size.
+inline bool slot_frame_text(const SlotFrame& frame, std::uint64_t& text_size) {
+  if (frame.stage == SlotFrame::Stage::Fill) {
+    text_size = frame.fill_at - SLOT_FRAME_SIZE;
+    return true;
+  }
+  if (slot_text_may_close(frame)) {
+    text_size = frame.taken - SLOT_FRAME_SIZE;
+    return true;
+  }
+  return false;
+}
+
+// The frame's steps one at a time, for a reader that finds the frame's bytes
+// itself. A frame whose mark has been found:
+inline SlotFrame slot_frame_after_mark() {
+  return {SlotFrame::Stage::Text, static_cast<char>(CARRIAGE_RETURN), SLOT_TEXT_AT, 0, 0};
+}
+
+// Takes bytes of the text, none of them 0x00, in the Text stage.
+inline void take_slot_text(SlotFrame& frame, const char* bytes, std::size_t count) {
+  if (count > 0) {
+    frame.last_byte = bytes[count - 1];
+    frame.taken += count;
+  }
+}
+
+// Takes the first 0x00 behind the mark, in the Text stage.
+inline void take_slot_zero(SlotFrame& frame) {
+  if (slot_text_may_close(frame)) {
+    frame.stage = SlotFrame::Stage::Fill;
+    frame.fill_at = frame.taken;
+  } else {
+    frame.stage = SlotFrame::Stage::Broken;
+    frame.broken_at = frame.taken;
+  }
+  ++frame.taken;
+}
+
+// How many of the bytes, from the first on, are 0x00: zero fill, compared a
+// block at a time.
+std::size_t zero_fill_size(const char* bytes, std::size_t size);
+
+// The text of a slot that holds one in the frame, its bytes all at hand.
 bool game_text_of(std::string_view slot_bytes, std::string_view& text);
 
 // Reads the string offset and the slot length, "%08X %08X"; false unless both

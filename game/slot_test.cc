@@ -280,6 +280,75 @@ TEST(GameTextOf, TakesOnlyTheWayTheGameWritesItsTexts) {
   }
 }
 
+TEST(SlotFrame, ReadsThePartsOfTheFrameInPiecesOfAnySize) {
+  const struct {
+    const char* what;
+    std::string slot;
+  } cases[] = {
+      {"a text in its slot", game_slot("Exit", 12)},
+      {"a text that fills its slot", game_slot("Exit", 7)},
+      {"a text that holds 0x0D and 0x30 0x0D", game_slot("a\r0\rb", 12)},
+      {"an empty text", game_slot("", 4)},
+      {"an empty text, then zero fill", game_slot("", 9)},
+      {"no closing 0x0D before the zero fill", std::string("\x30\x0D"
+                                                           "Exit\0\0",
+                                                           8)},
+      {"no closing 0x0D at the slot's end",
+       "\x30\x0D"
+       "Exit"},
+      {"a zero byte right behind the mark", std::string("\x30\x0D\0\0", 4)},
+      {"a byte in the zero fill", game_slot("Exit", 12).replace(9, 1, "x")},
+      {"0x0D as the last byte of the zero fill", game_slot("Exit", 12).replace(11, 1, "\x0D")},
+      {"zero fill of whole blocks", game_slot("Hi", 10000)},
+      {"a byte in a block of the zero fill", game_slot("Hi", 10000).replace(3000, 1, "x")},
+      {"a byte behind the blocks", game_slot("Hi", 10000).replace(8200, 1, "x")},
+      {"a byte at the end of a long zero fill", game_slot("Hi", 10000).replace(9999, 1, "x")},
+      {"only the mark", "\x30\x0D"},
+      {"half the mark", "\x30"},
+      {"no bytes", ""},
+      {"zero bytes", std::string(6, '\0')},
+      {"another first byte",
+       "\x31\x0D"
+       "Exit\x0D"},
+      {"another second byte",
+       "\x30\x0A"
+       "Exit\x0D"},
+      {"0x30 twice",
+       "\x30\x30\x0D"
+       "Exit\x0D"},
+  };
+  for (const auto& c : cases) {
+    const PlainSlotFrame plain = plain_slot_frame(c.slot);
+    for (const std::size_t piece :
+         {std::size_t{1}, std::size_t{2}, std::size_t{5}, c.slot.size()}) {
+      const std::string where = std::string(c.what) + ", pieces of " + std::to_string(piece);
+      SlotFrame frame;
+      std::string text;
+      for (std::size_t at = 0; at < c.slot.size(); at += piece) {
+        const std::string_view bytes = std::string_view(c.slot).substr(at, piece);
+        const SlotTextRun run = read_slot_frame(frame, bytes);
+        ASSERT_LE(run.from, run.to) << where;
+        ASSERT_LE(run.to, bytes.size()) << where;
+        text += bytes.substr(run.from, run.to - run.from);
+      }
+      EXPECT_EQ(frame.taken, c.slot.size()) << where;
+      EXPECT_EQ(frame.stage, plain.stage) << where;
+      EXPECT_EQ(text, plain.text) << where;
+      if (plain.stage == SlotFrame::Stage::Fill) {
+        EXPECT_EQ(frame.fill_at, plain.fill_at) << where;
+      }
+      if (plain.stage == SlotFrame::Stage::Broken) {
+        EXPECT_EQ(frame.broken_at, plain.broken_at) << where;
+      }
+      std::uint64_t text_size = 0;
+      EXPECT_EQ(slot_frame_text(frame, text_size), plain.holds_text) << where;
+      if (plain.holds_text) {
+        EXPECT_EQ(text_size, plain.text.size() - 1) << where;
+      }
+    }
+  }
+}
+
 TEST(EntryRoom, KeepsTheDirectoryOutOfBigfile000Only) {
   unsigned char image[4] = {};
   const ArchiveDirectory directory = {0, image, 644, nullptr};

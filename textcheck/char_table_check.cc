@@ -133,6 +133,10 @@ void report_letters(const LetterScan& scan, bool /*utf8_byte_order_mark*/,
 
 void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
                              std::int32_t line) {
+  // Only bytes from 0x80 up are listed: a text without one has nothing to list.
+  if (!has_upper_byte(raw_text.data(), raw_text.data() + raw_text.size())) {
+    return;
+  }
   bool seen[256] = {};
   std::string listed;
   int count = 0;

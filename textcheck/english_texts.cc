@@ -1,6 +1,7 @@
 #include "textcheck/english_texts.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -36,37 +37,43 @@ std::uint64_t hash_bytes(std::uint64_t hash, const TextByteClasses& classes, con
   return hash;
 }
 
-void end_text(HeldTextScan& scan, std::uint64_t closing_at, std::uint64_t hash) {
-  const std::uint64_t size = closing_at - scan.text_begin;
-  scan.ended.push_back({scan.text_begin - 2, size, key_of(hash, size)});
+void end_text(HeldTextScan& scan, std::uint64_t size, std::uint64_t hash) {
+  scan.ended.push_back({scan.frame_at, size, key_of(hash, size)});
 }
 
-void begin_text(HeldTextScan& scan, std::uint64_t text_begin) {
+void begin_text(HeldTextScan& scan, std::uint64_t mark_at) {
   scan.stage = HeldTextScan::Stage::InText;
-  scan.text_begin = text_begin;
+  scan.frame = slot_frame_after_mark();
+  scan.frame_at = mark_at;
   scan.hash = 0;
   scan.has_last_closing = false;
 }
 
 // The 0x0D that might have closed the text does not: it is a byte of the
-// text, and closes it only if a zero byte comes before any later 0x0D.
+// text, and closes it, as though its slot ended there, only if a zero byte
+// comes before any later 0x0D.
 void keep_closing_in_text(HeldTextScan& scan, const TextByteClasses& classes) {
-  scan.has_last_closing = true;
-  scan.last_closing_at = scan.closing_at;
+  scan.has_last_closing = slot_frame_text(scan.frame, scan.last_closing_size);
   scan.hash_at_last_closing = scan.hash_at_closing;
   scan.hash = scan.hash_at_closing * BASE + classes.of[static_cast<unsigned char>(CLOSING)];
 }
 
-// A zero byte (or the data's end) ends the bytes of the text.
-void end_at_zero(HeldTextScan& scan) {
-  if (scan.has_last_closing) {
-    end_text(scan, scan.last_closing_at, scan.hash_at_last_closing);
+// The bytes of the text end, at a zero byte or where its slot ends: the text
+// ends where its frame does, else at its last 0x0D before.
+void end_text_bytes(HeldTextScan& scan) {
+  std::uint64_t size = 0;
+  if (slot_frame_text(scan.frame, size)) {
+    end_text(scan, size, scan.hash_at_closing);
+  } else if (scan.has_last_closing) {
+    end_text(scan, scan.last_closing_size, scan.hash_at_last_closing);
   }
   scan.stage = HeldTextScan::Stage::Outside;
 }
 
-// One byte at position at, in a text's stages.
-void take_text_byte(HeldTextScan& scan, const TextByteClasses& classes, char byte,
+// The byte at position at that ends a run of the text's bytes, a zero byte or
+// a 0x0D, or that follows a 0x0D. Gives false for a byte left to be read
+// again as a byte of the text.
+bool take_text_byte(HeldTextScan& scan, const TextByteClasses& classes, char byte,
                     std::uint64_t at) {
   using Stage = HeldTextScan::Stage;
   switch (scan.stage) {
@@ -74,39 +81,42 @@ void take_text_byte(HeldTextScan& scan, const TextByteClasses& classes, char byt
       break;
     case Stage::InText:
       if (byte == '\0') {
-        end_at_zero(scan);
-      } else if (byte == CLOSING) {
-        scan.stage = Stage::AfterClosing;
-        scan.closing_at = at;
-        scan.hash_at_closing = scan.hash;
+        take_slot_zero(scan.frame);
+        end_text_bytes(scan);
       } else {
-        scan.hash = scan.hash * BASE + classes.of[static_cast<unsigned char>(byte)];
+        assert(byte == CLOSING);
+        scan.stage = Stage::AfterClosing;
+        scan.hash_at_closing = scan.hash;
+        take_slot_text(scan.frame, &byte, 1);
       }
       break;
     case Stage::AfterClosing:
       if (byte == '\0') {
-        end_text(scan, scan.closing_at, scan.hash_at_closing);
-        scan.stage = Stage::Outside;
+        take_slot_zero(scan.frame);
+        end_text_bytes(scan);
       } else if (byte == MARK) {
         scan.stage = Stage::AfterClosingMark;
       } else {
         keep_closing_in_text(scan, classes);
         scan.stage = Stage::InText;
-        take_text_byte(scan, classes, byte, at);
+        return false;
       }
       break;
     case Stage::AfterClosingMark:
       if (byte == CLOSING) {
-        end_text(scan, scan.closing_at, scan.hash_at_closing);
-        begin_text(scan, at + 1);
+        // The text filled its slot, and the next slot's 0x30 0x0D follows.
+        end_text_bytes(scan);
+        begin_text(scan, at - 1);
       } else {
         keep_closing_in_text(scan, classes);
         scan.hash = scan.hash * BASE + classes.of[static_cast<unsigned char>(MARK)];
+        take_slot_text(scan.frame, &MARK, 1);
         scan.stage = Stage::InText;
-        take_text_byte(scan, classes, byte, at);
+        return false;
       }
       break;
   }
+  return true;
 }
 
 std::size_t next_of(const char* bytes, std::size_t from, std::size_t size, char byte) {
@@ -172,25 +182,8 @@ void count_place(TextPlaces& places, std::uint64_t offset, std::uint64_t size,
 // The zero bytes of the piece from from on, or NOT_COUNTED when they reach
 // its end and may go on in the next one.
 std::uint64_t zeros_in_piece(const char* piece, std::size_t from, std::size_t size, bool last) {
-  // Zero fill runs long behind the last text of an entry: whole blocks are
-  // compared with zero bytes at the speed of memcmp.
-  static const char ZERO_BLOCK[4096] = {};
-  std::size_t at = from;
-  while (size - at >= sizeof ZERO_BLOCK &&
-         std::memcmp(piece + at, ZERO_BLOCK, sizeof ZERO_BLOCK) == 0) {
-    at += sizeof ZERO_BLOCK;
-  }
-  for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
-    std::uint64_t word;
-    std::memcpy(&word, piece + at, sizeof word);
-    if (word != 0) {
-      break;
-    }
-  }
-  while (at < size && piece[at] == '\0') {
-    ++at;
-  }
-  return at == size && !last ? NOT_COUNTED : at - from;
+  const std::size_t zeros = zero_fill_size(piece + from, size - from);
+  return from + zeros == size && !last ? NOT_COUNTED : zeros;
 }
 
 // A held text that matched a key but lies partly in an earlier piece: its
@@ -250,7 +243,7 @@ void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::st
       const char before = next_closing > 0 ? bytes[next_closing - 1] : scan.last_byte;
       i = next_closing + 1;
       if (before == MARK) {
-        begin_text(scan, scan.scanned + i);
+        begin_text(scan, scan.scanned + i - SLOT_TEXT_AT);
       }
       continue;
     }
@@ -262,13 +255,15 @@ void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::st
       // Bytes that neither close nor end the text are hashed in one go.
       const std::size_t stop = std::min(next_zero, next_closing);
       scan.hash = hash_bytes(scan.hash, classes, bytes + i, stop - i);
+      take_slot_text(scan.frame, bytes + i, stop - i);
       i = stop;
       if (i == size) {
         break;
       }
     }
-    take_text_byte(scan, classes, bytes[i], scan.scanned + i);
-    ++i;
+    if (take_text_byte(scan, classes, bytes[i], scan.scanned + i)) {
+      ++i;
+    }
   }
   if (size > 0) {
     scan.last_byte = bytes[size - 1];
@@ -277,18 +272,8 @@ void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::st
 }
 
 void finish_held_texts(HeldTextScan& scan) {
-  using Stage = HeldTextScan::Stage;
-  switch (scan.stage) {
-    case Stage::Outside:
-      break;
-    case Stage::InText:
-      end_at_zero(scan);
-      break;
-    case Stage::AfterClosing:
-    case Stage::AfterClosingMark:
-      end_text(scan, scan.closing_at, scan.hash_at_closing);
-      scan.stage = Stage::Outside;
-      break;
+  if (scan.stage != HeldTextScan::Stage::Outside) {
+    end_text_bytes(scan);
   }
 }
 

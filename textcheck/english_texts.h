@@ -6,8 +6,12 @@
 // at the first 0x0D after them that is followed by a zero byte, the data's
 // end or 0x30 0x0D (the next text, behind a text that fills its slot), and
 // else at the last 0x0D before the next zero byte. So a text that stands
-// inside another text is no held text of its own. Only the texts looked for
-// are kept, so that memory follows the records and not the data.
+// inside another text is no held text of its own. Each text is read as the
+// frame of a slot (game/slot.h) whose end is not known: the slot is taken to
+// end at the zero fill, the data's end or the next 0x30 0x0D, and a frame
+// that breaks at a zero byte still gives the text up to its last 0x0D. Only
+// the texts looked for are kept, so that memory follows the records and not
+// the data.
 #ifndef TEXTCHECK_ENGLISH_TEXTS_H_
 #define TEXTCHECK_ENGLISH_TEXTS_H_
 
@@ -17,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/slot.h"
 #include "platform/file_io.h"
 #include "textcheck/slot_originals.h"
 
@@ -33,14 +38,15 @@ struct HeldTextScan {
   Stage stage = Stage::Outside;
   std::uint64_t scanned = 0;
   char last_byte = 0;
-  std::uint64_t text_begin = 0;  // of the text's first byte
-  std::uint64_t hash = 0;        // of the text's bytes read so far
-  // The 0x0D read last, that may close the text, and the hash before it.
-  std::uint64_t closing_at = 0;
-  std::uint64_t hash_at_closing = 0;
-  // An earlier 0x0D that closes the text when a zero byte comes first.
+  // The text's frame, from its 0x30 on, and where that 0x30 lies.
+  SlotFrame frame;
+  std::uint64_t frame_at = 0;
+  std::uint64_t hash = 0;             // of the text's bytes read so far
+  std::uint64_t hash_at_closing = 0;  // before the 0x0D read last, that may close the text
+  // An earlier 0x0D that closes the text when a zero byte comes first: the
+  // text's size up to it and the hash there.
   bool has_last_closing = false;
-  std::uint64_t last_closing_at = 0;
+  std::uint64_t last_closing_size = 0;
   std::uint64_t hash_at_last_closing = 0;
   // The held texts ended in the bytes given since the caller last cleared it.
   std::vector<HeldText> ended;

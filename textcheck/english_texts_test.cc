@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "game/char_table.h"
+#include "platform/file_layer.h"
 #include "testing/test_folder.h"
 
 namespace {
@@ -131,12 +132,14 @@ std::vector<std::string> places_of(const std::string& data, const std::vector<So
   write_file_bytes(folder.file("bigfile.000"), data);
   const FileHandle file = open_existing_file(folder.file("bigfile.000"), FileAccess::Read);
   SlotOriginals originals;
+  open_slot_originals(originals, system_files(), folder.file("textpatch.undo"));
   std::vector<const SoughtText*> looked_for;
   for (const SoughtText& text : sought) {
     looked_for.push_back(&text);
   }
   const std::vector<TextPlaces> places = find_english_texts(text_byte_classes(), originals, file, 0,
                                                             0, data.size(), looked_for, taken);
+  close_slot_originals(originals);
   close_file(file);
   std::vector<std::string> shown;
   for (const TextPlaces& place : places) {

@@ -130,62 +130,17 @@ SlotTexts slot_texts(std::string_view english_text, bool without_english,
 }
 
 void scan_slot_bytes(SlotScan& scan, const SlotTexts& texts, std::string_view piece) {
-  using Stage = SlotScan::Stage;
-  std::size_t i = 0;
-  while (i < piece.size() && scan.stage != Stage::Broken) {
-    const std::uint64_t at = scan.scanned + i;
-    switch (scan.stage) {
-      case Stage::Mark: {
-        const char wanted = at == 0 ? static_cast<char>(SLOT_MARK) : CLOSING;
-        scan.stage = piece[i] != wanted ? Stage::Broken : at == 0 ? Stage::Mark : Stage::Text;
-        scan.last_byte = piece[i];
-        ++i;
-        break;
-      }
-      case Stage::Text: {
-        const void* zero = std::memchr(piece.data() + i, '\0', piece.size() - i);
-        const std::size_t end =
-            zero != nullptr
-                ? static_cast<std::size_t>(static_cast<const char*>(zero) - piece.data())
-                : piece.size();
-        if (end > i) {
-          compare_text_run(scan, texts, at - 2, piece.substr(i, end - i));
-          scan.last_byte = piece[end - 1];
-        }
-        i = end;
-        if (zero != nullptr) {
-          // The text ends at the first zero byte, after its closing 0x0D.
-          const std::uint64_t text_end = scan.scanned + end;
-          scan.stage = text_end == 2 || scan.last_byte != CLOSING ? Stage::Broken : Stage::Fill;
-          scan.text_end = text_end;
-          ++i;
-        }
-        break;
-      }
-      case Stage::Fill: {
-        const char* begin = piece.data() + i;
-        const char* end = piece.data() + piece.size();
-        if (std::find_if(begin, end, [](char c) { return c != '\0'; }) != end) {
-          scan.stage = Stage::Broken;
-        }
-        i = piece.size();
-        break;
-      }
-      case Stage::Broken:
-        break;
-    }
+  const std::uint64_t piece_at = scan.frame.taken;
+  const SlotTextRun run = read_slot_frame(scan.frame, piece);
+  if (run.to > run.from) {
+    compare_text_run(scan, texts, piece_at + run.from - SLOT_TEXT_AT,
+                     piece.substr(run.from, run.to - run.from));
   }
-  scan.scanned += piece.size();
 }
 
 SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts) {
-  using Stage = SlotScan::Stage;
   SlotFinding finding = {SlotHolds::NoText, 0, NO_TEXT_DIFFERENCE};
-  if (scan.stage == Stage::Fill) {
-    finding.text_size = scan.text_end - 3;
-  } else if (scan.stage == Stage::Text && scan.scanned > 2 && scan.last_byte == CLOSING) {
-    finding.text_size = scan.scanned - 3;
-  } else {
+  if (!slot_frame_text(scan.frame, finding.text_size)) {
     return finding;
   }
   const std::uint64_t size = finding.text_size;

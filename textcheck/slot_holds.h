@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "game/slot.h"
+
 // Whether a byte the game holds stands for a byte of the English text: the
 // byte as written; or, where the table converts it, the byte as converted or
 // any byte above 0x7F, as the game may hold such a letter under another code
@@ -46,11 +48,7 @@ constexpr std::uint64_t NO_TEXT_DIFFERENCE = UINT64_MAX;
 
 // How far the bytes of a slot, from its first on, are read.
 struct SlotScan {
-  enum class Stage { Mark, Text, Fill, Broken };
-  Stage stage = Stage::Mark;
-  std::uint64_t scanned = 0;
-  std::uint64_t text_end = 0;  // where the zero fill begins
-  char last_byte = 0;
+  SlotFrame frame;
   // The bytes from the third on are, so far, those of the text followed by
   // its closing 0x0D.
   bool english_alike = true;
@@ -65,7 +63,7 @@ void scan_slot_bytes(SlotScan& scan, const SlotTexts& texts, std::string_view pi
 
 // Whether no further byte can make the slot hold a text of the game.
 inline bool slot_scan_settled(const SlotScan& scan) {
-  return scan.stage == SlotScan::Stage::Broken;
+  return scan.frame.stage == SlotFrame::Stage::Broken;
 }
 
 struct SlotFinding {
