@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // converts only the upper half.
   const auto table = fuzz_folder() / "pltab.txt";
   write_fuzz_file(table, size / 41 % 2 != 0 ? "xy}\xC0\n{Ab\xF0\n" : "\xA5\xA6\n\xB9\xFF\n");
-  check(read_char_table(table.string()).opened);
+  check(read_char_table(system_files(), table.string()).opened);
 
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string separator = "\n%%%%\n";

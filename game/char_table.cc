@@ -50,10 +50,10 @@ bool copy_row(char (&row)[257], const TextLine& line) {
 
 }  // namespace
 
-CharTableLoad read_char_table(const std::string& path) {
+CharTableLoad read_char_table(const FileLayer& files, const std::string& path) {
   CharTableLoad load = {false, false, false};
   TextLines table_file;
-  if (!open_text_lines(table_file, system_files(), path)) {
+  if (!open_text_lines(table_file, files, path)) {
     return load;
   }
   load.opened = true;

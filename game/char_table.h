@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/file_layer.h"
 #include "text/byte_scan.h"
 
 // The table file that a run reads, in the working folder.
@@ -27,8 +28,8 @@ struct CharTableLoad {
 };
 
 // Reads the table file's first line into the replacement row and its second
-// into the lookup row, printing nothing.
-CharTableLoad read_char_table(const std::string& path);
+// into the lookup row, through files, printing nothing.
+CharTableLoad read_char_table(const FileLayer& files, const std::string& path);
 
 // Whether the byte occurs in the lookup row, so that remap_text converts it.
 bool char_table_converts(unsigned char byte);

@@ -224,7 +224,7 @@ TEST_F(RecordReaderTest, OneBaseFileObjectReadsOneFileAfterAnother) {
 TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "T\nt\n");
-  ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
   BaseFile file;
   open(file, "[EngText]t\n[RusText]t\n[String_ID]t\n[>>>]\n");
   Record record;

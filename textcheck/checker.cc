@@ -820,7 +820,7 @@ int run_textcheck(const Options& options, const FileLayer& files) {
   check.files = &files;
   check.options = options;
   problems_shown = !options.list;
-  const CharTableLoad table = read_char_table(CHAR_TABLE_FILE_NAME);
+  const CharTableLoad table = read_char_table(files, CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
     return cant_check(options, CHAR_TABLE_FILE_NAME, "can't open the character table");
   }

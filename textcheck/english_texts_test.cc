@@ -187,7 +187,7 @@ TEST(FindEnglishTexts, TakesNoTextWhoseHashAloneMatches) {
 TEST(FindEnglishTexts, FindsALetterTheTableConvertsUnderAnyCodeAbove7FButNoPlainLetter) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "\x82\n\xE9\n");
-  ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
   const SoughtText jose = {"Jos\xE9", "Jos\x82"};
   const struct {
     const char* what;
@@ -204,7 +204,7 @@ TEST(FindEnglishTexts, FindsALetterTheTableConvertsUnderAnyCodeAbove7FButNoPlain
         << c.what;
   }
   write_file_bytes(folder.file("pltab.txt"), "\n\n");
-  ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(WhatSlotHolds, ComparesTheEnglishTextAsWrittenAndConverted) {
 TEST(WhatSlotHolds, TakesAnyCodeAbove7FWhereTheEnglishTextHoldsALetterTheTableConverts) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "\xB9\xEA\n\xA5\xCA\n");
-  ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
   const struct {
     const char* what;
     std::string held;
@@ -58,7 +58,8 @@ TEST(WhatSlotHolds, TakesAnyCodeAbove7FWhereTheEnglishTextHoldsALetterTheTableCo
     EXPECT_EQ(what_slot_holds(game_slot(c.held, 16), c.english, false, "x"), c.holds) << c.what;
   }
   write_file_bytes(folder.file("pltab.txt"), "\n\n");
-  ASSERT_TRUE(read_char_table(folder.file("pltab.txt")).opened) << "a table that converts nothing";
+  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened)
+      << "a table that converts nothing";
 }
 
 TEST(SlotScan, JudgesWholeTextsOfAnyLengthInPiecesOfAnySize) {

@@ -42,11 +42,11 @@ bool take_game_folder(const FileLayer& files, FileHandle& lock) {
 namespace {
 
 int patch_every_base_file(JournaledWriter& writer) {
-  if (!read_char_table(CHAR_TABLE_FILE_NAME).opened) {
+  const FileLayer& files = *writer.files;
+  if (!read_char_table(files, CHAR_TABLE_FILE_NAME).opened) {
     std::printf(CANT_OPEN_CHAR_TABLE, CHAR_TABLE_FILE_NAME);
     return -1;
   }
-  const FileLayer& files = *writer.files;
   switch (read_archive_directory(files)) {
     case DirectoryLoad::Loaded:
       break;
