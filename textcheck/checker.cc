@@ -110,7 +110,23 @@ struct Check {
   // once for the whole run; INVALID_FILE_HANDLE for one the run can't open.
   std::map<std::uint32_t, FileHandle> part_files;
   EnglishTexts english;  // of the base file being checked
+  // The texts of the record whose slot is compared, and room for its
+  // translation decoded; their room serves record after record.
+  SlotTexts texts;
+  std::string translation;
 };
+
+// The translation as the slot receives it, of decoded_size bytes: the image
+// holds it in the slot's frame where the plan made the slot there.
+std::string_view decoded_translation(Check& check, std::string_view text, const SlotPlan& plan,
+                                     std::uint64_t decoded_size) {
+  if (plan.made_in_image) {
+    const auto* frame = reinterpret_cast<const char*>(check.image_bytes.data());
+    return {frame + SLOT_TEXT_AT, static_cast<std::size_t>(decoded_size)};
+  }
+  check.translation = decoded_text(text);
+  return check.translation;
+}
 
 // The line of the string id numbers: the marker's line, or a later one when
 // line feeds stand in front of the numbers.
@@ -383,11 +399,13 @@ void report_slot_fate(RecordCheck& at, const SlotPlan& plan, std::uint64_t bytes
 // What the original of a slot to write holds, as --list words it; a slot
 // that misses its English text is kept for the report of the whole file.
 const char* judge_slot_original(RecordCheck& at, const RecordEnglish* record_english,
-                                std::string_view text, const SlotPlan& plan, std::int32_t id_line,
+                                std::string_view text, std::uint64_t decoded_size,
+                                const SlotPlan& plan, std::int32_t id_line,
                                 std::int32_t marker_line) {
   const bool compared = record_english != nullptr && record_english->compared;
-  SlotTexts texts =
-      slot_texts(compared ? english_text(at.english, *record_english) : "", !compared, text);
+  SlotTexts& texts = at.check.texts;
+  fill_slot_texts(texts, compared ? english_text(at.english, *record_english) : "", !compared,
+                  decoded_translation(at.check, text, plan, decoded_size));
   const SlotFinding finding = examine_slot(at.check, at.file.part_file, at.file.part, plan, texts);
   if (compared && finding.holds == SlotHolds::English) {
     ++at.english_held;
@@ -432,8 +450,8 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
       decode_text(text, nullptr, std::numeric_limits<std::size_t>::max(), &notes) + SLOT_FRAME_SIZE;
   const char* holds_word = "";
   if (plan.fate == SlotFate::ToWrite && check.originals_known) {
-    holds_word =
-        judge_slot_original(at, record_english, text, plan, id_line, record.string_id_line_number);
+    holds_word = judge_slot_original(at, record_english, text, bytes_used - SLOT_FRAME_SIZE, plan,
+                                     id_line, record.string_id_line_number);
   }
   if (check.options.list) {
     list_slot(path, id_line, at.part_name, plan, bytes_used, holds_word);

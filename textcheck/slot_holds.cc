@@ -110,22 +110,47 @@ const char* slot_holds_word(SlotHolds holds) {
   return "no-text";
 }
 
+namespace {
+
+// Decoding never makes a text longer: an escape of four bytes gives one.
+void decode_into(std::string& bytes, std::string_view text) {
+  bytes.resize(text.size());
+  bytes.resize(decode_text(text, reinterpret_cast<unsigned char*>(bytes.data()), text.size()));
+}
+
+}  // namespace
+
 std::string decoded_text(std::string_view text) {
-  const std::size_t size = decode_text(text, nullptr, std::numeric_limits<std::size_t>::max());
-  std::string bytes(size, '\0');
-  decode_text(text, reinterpret_cast<unsigned char*>(bytes.data()), size);
+  std::string bytes;
+  decode_into(bytes, text);
   return bytes;
+}
+
+void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool without_english,
+                     std::string_view decoded_translation) {
+  texts.with_english = !without_english;
+  texts.translation.assign(decoded_translation);
+  texts.english.clear();
+  texts.converted_english.clear();
+  if (without_english) {
+    return;
+  }
+  decode_into(texts.english, english_text);
+  std::string& converted = texts.converted_english;
+  converted.assign(english_text);
+  remap_text(converted);
+  if (std::string_view(converted) == english_text) {
+    converted = texts.english;  // the table converts none of its bytes
+  } else {
+    const std::string remapped = converted;
+    decode_into(converted, remapped);
+  }
 }
 
 SlotTexts slot_texts(std::string_view english_text, bool without_english,
                      std::string_view translation) {
-  SlotTexts texts = {"", "", !without_english, decoded_text(translation)};
-  if (!without_english) {
-    texts.english = decoded_text(english_text);
-    std::string converted(english_text);
-    remap_text(converted);
-    texts.converted_english = decoded_text(converted);
-  }
+  SlotTexts texts;
+  fill_slot_texts(texts, english_text, without_english, decoded_text(translation));
   return texts;
 }
 

@@ -44,6 +44,11 @@ struct SlotTexts {
 SlotTexts slot_texts(std::string_view english_text, bool without_english,
                      std::string_view translation);
 
+// The same into texts, whose room serves record after record; the translation
+// is given decoded, as the slot's image holds it.
+void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool without_english,
+                     std::string_view decoded_translation);
+
 constexpr std::uint64_t NO_TEXT_DIFFERENCE = UINT64_MAX;
 
 // How far the bytes of a slot, from its first on, are read.
