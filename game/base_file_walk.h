@@ -57,9 +57,12 @@ struct WalkedRecord {
 // a record off; record then holds what was read of it. With keep_written the
 // record keeps its translation as the base file writes it and the converted
 // text is a copy; without, the translation is converted where it stands.
+// Inlined where each program walks: the record loop then keeps its state in
+// registers, as the run's speed counts on.
 template <typename Visit>
-bool walk_records(RecordReader& reader, WalkedBaseFile& file, const SlotImage& image,
-                  BaseFileRecord& record, bool keep_written, Visit visit) {
+[[gnu::always_inline]] inline bool walk_records(RecordReader& reader, WalkedBaseFile& file,
+                                                const SlotImage& image, BaseFileRecord& record,
+                                                bool keep_written, Visit visit) {
   std::string converted;
   while (!base_file_ended(file.base_file)) {
     if (!read_record(reader, file.base_file, record, !keep_written)) {
