@@ -356,7 +356,8 @@ MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
   }
   if (texts.with_english) {
     // The record's texts are not needed after its slot: they move here.
-    missed.english = {std::move(texts.english), std::move(texts.converted_english)};
+    std::string converted = converted_english(texts);
+    missed.english = {std::move(texts.english), std::move(converted)};
   }
   return missed;
 }

@@ -1,7 +1,9 @@
 #include "textcheck/marker_lines.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -169,6 +171,18 @@ std::string lost_record_finding(const MarkerLineScan& scan, RecordSection sectio
   return "";
 }
 
+// Most lines are text: one that begins with neither a blank nor a [ and
+// holds no ] where marker_word looks for one opens no section and stands for
+// no marker, whatever section it is in.
+bool names_no_marker(std::string_view line) {
+  if (line.empty()) {
+    return true;
+  }
+  const char first = line[0];
+  return first != '[' && first != ' ' && first != '\t' &&
+         std::memchr(line.data(), ']', std::min(line.size(), LONGEST_MARKER_LOOK_ALIKE)) == nullptr;
+}
+
 }  // namespace
 
 std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
@@ -176,6 +190,9 @@ std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
   const bool first_line = scan.first_line;
   scan.first_line = false;
   ++scan.line_number;
+  if (names_no_marker(line)) {
+    return {};
+  }
   const RecordSection next = next_section(section);
   // The first line of a base file belongs to the English text whatever it holds.
   if (!first_line && begins_with(line, RECORD_MARKERS[next])) {

@@ -78,15 +78,19 @@ std::uint64_t first_mismatch(const std::string& expected, const std::string* con
 // Compares bytes of the text, from byte at of it on, with each text still alike.
 void compare_text_run(SlotScan& scan, const SlotTexts& texts, std::uint64_t at,
                       std::string_view run) {
+  const bool converted_apart = !texts.converted_is_english;
   if (texts.with_english && scan.english_alike) {
     const bool alike_sizes = texts.converted_english.size() == texts.english.size();
-    scan.english_difference =
-        first_mismatch(texts.english, alike_sizes ? &texts.converted_english : nullptr, at, run);
+    scan.english_difference = first_mismatch(
+        texts.english, converted_apart && alike_sizes ? &texts.converted_english : nullptr, at,
+        run);
     scan.english_alike = scan.english_difference == NO_TEXT_DIFFERENCE;
   }
   if (texts.with_english && scan.converted_alike) {
-    scan.converted_alike =
-        first_mismatch(texts.converted_english, nullptr, at, run) == NO_TEXT_DIFFERENCE;
+    // A text the table leaves as it is matches as the English text does.
+    scan.converted_alike = converted_apart ? first_mismatch(texts.converted_english, nullptr, at,
+                                                            run) == NO_TEXT_DIFFERENCE
+                                           : scan.english_alike;
   }
   if (scan.translation_alike) {
     scan.translation_alike =
@@ -132,16 +136,23 @@ void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool witho
   texts.translation.assign(decoded_translation);
   texts.english.clear();
   texts.converted_english.clear();
+  texts.converted_is_english = true;
   if (without_english) {
     return;
   }
   decode_into(texts.english, english_text);
+  // Unless the table changes ASCII bytes, an ASCII text stays as it is.
+  if (!char_table_changes_ascii &&
+      !has_upper_byte(english_text.data(), english_text.data() + english_text.size())) {
+    return;
+  }
   std::string& converted = texts.converted_english;
   converted.assign(english_text);
   remap_text(converted);
   if (std::string_view(converted) == english_text) {
-    converted = texts.english;  // the table converts none of its bytes
+    converted.clear();
   } else {
+    texts.converted_is_english = false;
     const std::string remapped = converted;
     decode_into(converted, remapped);
   }
@@ -170,7 +181,7 @@ SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts) {
   }
   const std::uint64_t size = finding.text_size;
   if (texts.with_english && ((scan.english_alike && texts.english.size() == size) ||
-                             (scan.converted_alike && texts.converted_english.size() == size))) {
+                             (scan.converted_alike && converted_english(texts).size() == size))) {
     finding.holds = SlotHolds::English;
   } else if (scan.translation_alike && texts.translation.size() == size) {
     finding.holds = SlotHolds::Translation;

@@ -35,9 +35,17 @@ std::string decoded_text(std::string_view text);
 struct SlotTexts {
   std::string english;            // as written
   std::string converted_english;  // as the character table converts it
-  bool with_english;
+  bool with_english = false;
   std::string translation;  // as the run writes it
+  // The table converts none of the English text's bytes: converted_english
+  // is left empty and english stands for it.
+  bool converted_is_english = false;
 };
+
+// The English text as the character table converts it.
+inline const std::string& converted_english(const SlotTexts& texts) {
+  return texts.converted_is_english ? texts.english : texts.converted_english;
+}
 
 // without_english leaves the English text out, for a record whose English
 // section has no [EngText] marker. translation is the text as the run writes it.
