@@ -321,22 +321,36 @@ struct RecordCheck {
   WalkedBaseFile& file;
   std::string part_name;
   const EnglishTexts& english;
-  std::size_t record_index;
+
+  RecordCheck(Check& the_check, const std::string& the_path, std::uint32_t number,
+              WalkedBaseFile& walked, const EnglishTexts& texts)
+      : check(the_check),
+        path(the_path),
+        file_number(number),
+        file(walked),
+        part_name(part_file_name(walked.part)),
+        english(texts) {}
+
+  // What the walk finds, from the file's first record on.
+  std::size_t record_index = 0;
   std::vector<MissedSlot> missed;
   std::set<std::pair<std::uint64_t, std::uint32_t>> slots_missed;  // by position and length
   // The string offsets of the slots that hold their English text, sorted.
   std::vector<std::uint64_t> english_held_at;
-  int english_held;
-  int records;
-  bool stopped;
+  int english_held = 0;
+  int records = 0;
+  bool stopped = false;
 };
 
 // The slot of a record whose original holds no text of the game, or another
 // text than the record's English one.
 MissedSlot missed_slot(RecordCheck& at, const SlotPlan& plan, std::int32_t line,
                        std::int32_t marker_line, SlotTexts& texts, const SlotFinding& finding) {
-  MissedSlot missed = {line,  marker_line, plan.string_offset, plan.slot_length, "", false,
-                       false, {"", ""}};
+  MissedSlot missed;
+  missed.line = line;
+  missed.marker_line = marker_line;
+  missed.string_offset = plan.string_offset;
+  missed.slot_length = plan.slot_length;
   missed.repeated = !at.slots_missed.insert({plan.position, plan.slot_length}).second;
   missed.with_english = texts.with_english;
   if (finding.holds == SlotHolds::Other && !missed.repeated) {
@@ -604,19 +618,7 @@ void check_base_file(Check& check, const std::string& name) {
                    part_file_name(file.part).c_str());
     return;
   }
-  RecordCheck at = {check,
-                    path,
-                    static_cast<std::uint32_t>(check.paths.size()),
-                    file,
-                    part_file_name(file.part),
-                    check.english,
-                    0,
-                    {},
-                    {},
-                    {},
-                    0,
-                    0,
-                    false};
+  RecordCheck at(check, path, static_cast<std::uint32_t>(check.paths.size()), file, check.english);
   check.paths.push_back(path);
   check.names.push_back(name);
 

@@ -16,14 +16,14 @@
 // than its record's English one. It is warned of once the whole base file is
 // read, together with the place where the entry holds the English text.
 struct MissedSlot {
-  std::int32_t line;         // of the string id numbers
-  std::int32_t marker_line;  // of the [String_ID] marker
-  std::uint32_t string_offset;
-  std::uint32_t slot_length;
+  std::int32_t line = 0;         // of the string id numbers
+  std::int32_t marker_line = 0;  // of the [String_ID] marker
+  std::uint32_t string_offset = 0;
+  std::uint32_t slot_length = 0;
   // Of a slot that holds another text: both texts where they differ.
   std::string other_text;
-  bool repeated;  // an earlier record of the base file names the same slot
-  bool with_english;
+  bool repeated = false;  // an earlier record of the base file names the same slot
+  bool with_english = false;
   SoughtText english;
 };
 
