@@ -179,6 +179,12 @@ TEST(TextFile, GoesBackToTheStartOnlyWhenTheBufferHoldsTheWholeFile) {
   for (const std::size_t buffer_size : {std::size_t{4}, std::size_t{64}}) {
     TextLines lines;
     ASSERT_TRUE(open_text_lines(lines, system_files(), folder.file("t.txt"), buffer_size));
+    if (buffer_size == 4) {
+      // The first line, longer than the buffer, grows it: it holds the file's
+      // start, and not yet its end.
+      read_text_line(lines, KEEP_NOTHING);
+      EXPECT_FALSE(rewind_text_lines(lines));
+    }
     std::vector<std::string> first;
     while (!lines.ended) {
       const TextLine line = read_text_line(lines, KEEP_NOTHING);

@@ -52,6 +52,9 @@ TEST(MarkerLineFinding, NamesTheMarkerMeantAndWhatTextpatchDoesInstead) {
       {{"[EngText]", "[RusText]a", "[>>>]"},
        {"3: the translation holds a line that begins with [>>>]: textpatch writes it into the slot "
         "as text; is a [String_ID] line missing above it?"}},
+      {{"[EngText]", "[RusText]a", "String_ID]10 8"},
+       {"3: String_ID] looks like [String_ID]: textpatch takes the line as part of the "
+        "translation, which it writes into the slot"}},
       {{"[EngText]", "[RusText]a", "[StringID]10 8"},
        {"3: [StringID] looks like [String_ID]: textpatch takes the line as part of the "
         "translation, which it writes into the slot"}},
