@@ -229,6 +229,32 @@ PartMask mask_of(const std::vector<Span>& spans) {
   return mask;
 }
 
+// Which slot owns bytes a cut run may have written depends on whether its
+// records reached the journal, which the guide leaves to the journal: a
+// changed slot beside such bytes may reach over them or not. Gives each such
+// slot with the bytes of that kind next to it, as far as they go on.
+std::vector<Span> changed_beside_cut_writes(const Model& model, const std::vector<Span>& changed) {
+  std::vector<Span> found;
+  for (const Span& slot : changed) {
+    const std::vector<ByteState>& bytes = model.bytes[slot.part];
+    std::uint32_t from = slot.position;
+    std::uint32_t to = slot.position + slot.length;
+    while (from > 0 && bytes[from - 1].uncertain) {
+      --from;
+    }
+    while (to < PART_SIZE && bytes[to].uncertain) {
+      ++to;
+    }
+    const bool within =
+        std::any_of(bytes.begin() + slot.position, bytes.begin() + slot.position + slot.length,
+                    [](const ByteState& byte) { return byte.uncertain; });
+    if (within || from != slot.position || to != slot.position + slot.length) {
+      found.push_back({slot.part, from, to - from});
+    }
+  }
+  return found;
+}
+
 // The changed slots with every slot that overlaps them, and so on: the
 // regions that a journal which merges overlapping slots sees.
 std::vector<Span> overlapping_closure(const Model& model, std::vector<Span> spans) {
@@ -953,6 +979,9 @@ void fit_to_model(Operation& op, const Model& model) {
     // changed.
     const bool may_meet = op.ending == Ending::Finished && KINDS.runs_over_changed_slots;
     const std::vector<Span> beside = overlapping_closure(model, changed);
+    // No run meets a changed slot beside bytes a cut run may have written, nor
+    // those bytes: what it takes as their originals is not the model's to say.
+    const std::vector<Span> unsure = changed_beside_cut_writes(model, changed);
     std::vector<bool> met(changed.size(), false);
     std::vector<SlotText> slots;
     for (const SlotText& slot : op.slots) {
@@ -960,6 +989,8 @@ void fit_to_model(Operation& op, const Model& model) {
           KINDS.runs_beside_changed_slots ||
           std::none_of(beside.begin() + static_cast<std::ptrdiff_t>(changed.size()), beside.end(),
                        [&](const Span& other) { return meets(slot.span, other); });
+      allowed = allowed && std::none_of(unsure.begin(), unsure.end(),
+                                        [&](const Span& other) { return meets(slot.span, other); });
       for (std::size_t c = 0; c < changed.size(); ++c) {
         if (meets(slot.span, changed[c])) {
           allowed = allowed && may_meet && !met[c];
@@ -1028,19 +1059,8 @@ void fit_to_model(Operation& op, const Model& model) {
          (within && !KINDS.keep_changed_within_overlaps))) {
       op.options.keep_changed = false;
     }
-    // Which slot owns the bytes a cut run may have written depends on whether
-    // its records reached the journal, which the guide leaves to the journal:
-    // what --keep-changed keeps beside them is not the model's to say.
-    const bool beside_uncertain = std::any_of(changed.begin(), changed.end(), [&](const Span& a) {
-      const std::uint32_t from = a.position == 0 ? 0 : a.position - 1;
-      const std::uint32_t to = std::min<std::uint32_t>(PART_SIZE, a.position + a.length + 1);
-      for (std::uint32_t i = from; i < to; ++i) {
-        if (model.bytes[a.part][i].uncertain) {
-          return true;
-        }
-      }
-      return false;
-    });
+    // What --keep-changed keeps beside such bytes is not the model's to say.
+    const bool beside_uncertain = !changed_beside_cut_writes(model, changed).empty();
     if (op.options.keep_changed && !model.keep_changed_pending && beside_uncertain) {
       op.options.keep_changed = false;
     }
