@@ -121,11 +121,15 @@ void store_crc(unsigned char* record, std::uint32_t crc) {
 }
 
 std::uint32_t record_crc(const unsigned char* record, std::size_t size) {
-  static constexpr unsigned char ZERO[FIELD_CRC.size] = {};
-  std::uint32_t crc = crc32(0, record, FIELD_CRC.offset);
-  crc = crc32(crc, ZERO, sizeof ZERO);
-  const std::size_t after = FIELD_CRC.offset + FIELD_CRC.size;
-  return crc32(crc, record + after, size - after);
+  // The header goes through a copy whose checksum field is zero, so that the
+  // whole record is taken eight bytes a step: the header and every record are
+  // multiples of 8 bytes long.
+  static_assert(RECORD_HEADER_SIZE % 8 == 0, "the header is taken eight bytes a step");
+  unsigned char header[RECORD_HEADER_SIZE];
+  std::memcpy(header, record, RECORD_HEADER_SIZE);
+  std::memset(header + FIELD_CRC.offset, 0, FIELD_CRC.size);
+  const std::uint32_t crc = crc32(0, header, RECORD_HEADER_SIZE);
+  return crc32(crc, record + RECORD_HEADER_SIZE, size - RECORD_HEADER_SIZE);
 }
 
 void append_record(std::string& out, const RecordHeader& header, const unsigned char* originals) {

@@ -119,7 +119,8 @@ RecordHeader decode_header(const unsigned char* record);
 std::uint32_t stored_crc(const unsigned char* record);
 void store_crc(unsigned char* record, std::uint32_t crc);
 
-// The checksum of a whole record of size bytes, its crc field taken as zero.
+// The checksum of a whole record of size bytes, at least a header, its crc
+// field taken as zero.
 std::uint32_t record_crc(const unsigned char* record, std::size_t size);
 
 // Whether the header can begin a record of its kind that ends by end, at

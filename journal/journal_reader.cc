@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t CRC_PIECE = 1 << 16;
 constexpr std::uint64_t NO_CHECK = std::numeric_limits<std::uint64_t>::max();
+// Past this many, the list of regions grows as it is filled.
+constexpr std::uint64_t REGIONS_RESERVED_AT_MOST = std::uint64_t{1} << 22;
 
 bool is_marker(std::uint32_t kind) {
   return kind == GROUP_END || kind == RUN_END || kind == UNDO_BEGUN;
@@ -441,6 +443,11 @@ JournalContents read_journal(const FileLayer& files, FileHandle journal, bool ch
   contents.file_size = static_cast<std::uint64_t>(size);
   Scanner scanner(files, journal, contents.file_size);
   ScanState state;
+  // Each region is a record of at least record_size(1) bytes. Room for that
+  // many costs address space, not memory, until it is filled, and spares the
+  // copies of a growing list, each of which touches every page again.
+  state.regions.reserve(static_cast<std::size_t>(
+      std::min<std::uint64_t>(contents.file_size / record_size(1), REGIONS_RESERVED_AT_MOST)));
   if (check_every_record) {
     scanner.scan(state, 0);
   } else {

@@ -59,7 +59,7 @@ class PlaceCounter {
 // no slot's start lies below.
 class OpenSlots {
  public:
-  explicit OpenSlots(const std::vector<LedgerSlot>& slots) : slots_(slots) {
+  explicit OpenSlots(const std::deque<LedgerSlot>& slots) : slots_(slots) {
     by_start_.resize(slots.size());
     std::iota(by_start_.begin(), by_start_.end(), 0u);
     std::sort(by_start_.begin(), by_start_.end(), [&slots](std::uint32_t a, std::uint32_t b) {
@@ -121,7 +121,7 @@ class OpenSlots {
     close_ending_after(2 * node + 1, middle, high, starting, place, claim);
   }
 
-  const std::vector<LedgerSlot>& slots_;
+  const std::deque<LedgerSlot>& slots_;
   std::vector<std::uint32_t> by_start_;
   std::vector<std::uint32_t> rank_;
   std::size_t leaves_ = 1;
@@ -130,7 +130,7 @@ class OpenSlots {
 
 // Whether two slots share a byte: with the slots taken by their start, one
 // that starts before the furthest end of those before it in its part file.
-bool any_slots_overlap(const std::vector<LedgerSlot>& slots) {
+bool any_slots_overlap(const std::deque<LedgerSlot>& slots) {
   const auto by_start = [&slots](std::uint32_t a, std::uint32_t b) {
     return start_of(slots[a]) < start_of(slots[b]);
   };
@@ -159,7 +159,7 @@ std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot) {
 }
 
 std::vector<SlotOverlaps> find_overlaps(const SlotLedger& ledger) {
-  const std::vector<LedgerSlot>& slots = ledger.slots;
+  const std::deque<LedgerSlot>& slots = ledger.slots;
   // Most translations place no two slots on the same bytes.
   if (!any_slots_overlap(slots)) {
     return {};
@@ -200,7 +200,7 @@ std::vector<SlotOverlaps> find_overlaps(const SlotLedger& ledger) {
 }
 
 LastWrites find_last_writes(const SlotLedger& ledger) {
-  const std::vector<LedgerSlot>& slots = ledger.slots;
+  const std::deque<LedgerSlot>& slots = ledger.slots;
   // The bytes that slots after the current one write, as disjoint ranges by start.
   std::map<Place, std::uint64_t> written_later;
   std::vector<ByteRange> backwards;  // the slots' ranges, the last slot's first

@@ -5,6 +5,7 @@
 #define TEXTCHECK_SLOT_LEDGER_H_
 
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 struct LedgerSlot {
@@ -21,7 +22,10 @@ inline std::uint32_t ledger_slot_length(const LedgerSlot& slot) {
 }
 
 struct SlotLedger {
-  std::vector<LedgerSlot> slots;
+  // Grows in pieces, never moving what it holds: a game has hundreds of
+  // thousands of slots, and a copy on each doubling would touch every page
+  // of them again.
+  std::deque<LedgerSlot> slots;
 };
 
 // Gives the index of the slot added.

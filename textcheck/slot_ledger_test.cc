@@ -56,7 +56,7 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
       add_slot(ledger, {start, start + 1 + random() % 8, static_cast<std::uint32_t>(random() % 2),
                         0, 1, 0});
     }
-    const std::vector<LedgerSlot>& slots = ledger.slots;
+    const std::deque<LedgerSlot>& slots = ledger.slots;
     const auto shares_bytes = [](const LedgerSlot& a, const LedgerSlot& b) {
       return a.part == b.part && a.start < b.end && b.start < a.end;
     };

@@ -33,8 +33,9 @@ std::int64_t listed_base_file_index(const std::string& file_name, bool exact_cas
   return index;
 }
 
-// The names of the regular files in r, sorted.
-std::vector<std::string> base_folder_files() {
+// The names of the regular files in r that are not listed base files in the
+// list's own spelling, sorted: the few a check has more to say of.
+std::vector<std::string> base_folder_files_not_listed() {
   std::vector<std::string> names;
   std::error_code error;
   std::filesystem::directory_iterator entries(BASE_FILE_FOLDER, error);
@@ -43,7 +44,10 @@ std::vector<std::string> base_folder_files() {
   }
   for (const auto& entry : entries) {
     if (entry.is_regular_file(error)) {
-      names.push_back(entry.path().filename().string());
+      std::string name = entry.path().filename().string();
+      if (listed_base_file_index(name, true) < 0) {
+        names.push_back(std::move(name));
+      }
     }
   }
   std::sort(names.begin(), names.end());
@@ -71,9 +75,9 @@ std::map<std::uint32_t, std::string> base_file_spellings() {
   if (!file_names_ignore_case()) {
     return spellings;
   }
-  for (const std::string& name : base_folder_files()) {
+  for (const std::string& name : base_folder_files_not_listed()) {
     const std::int64_t folded = listed_base_file_index(name, false);
-    if (listed_base_file_index(name, true) < 0 && folded >= 0) {
+    if (folded >= 0) {
       spellings[static_cast<std::uint32_t>(folded)] = name;
     }
   }
@@ -86,10 +90,7 @@ void check_unread_files(std::uint64_t listed_files_found) {
     report_problem(Severity::Warning, BASE_FILE_FOLDER, 0,
                    "the folder holds none of the listed base files: textpatch reads no base file");
   }
-  for (const std::string& name : base_folder_files()) {
-    if (listed_base_file_index(name, true) >= 0) {
-      continue;
-    }
+  for (const std::string& name : base_folder_files_not_listed()) {
     const std::string path = native_path(in_base_file_folder(name));
     const std::int64_t folded = listed_base_file_index(name, false);
     if (folded >= 0 && file_names_ignore_case()) {
