@@ -8,7 +8,9 @@
 
 #include "platform/file_layer.h"
 
-constexpr std::size_t READ_WINDOW = 1 << 20;
+// Large enough that a read costs little beside what it copies, small enough
+// that its pages cost little beside the read.
+constexpr std::size_t READ_WINDOW = 256 << 10;
 
 class WindowReader {
  public:

@@ -863,6 +863,9 @@ int run_textcheck(const Options& options, const FileLayer& files) {
   check_base_folder();
   check.spellings = base_file_spellings();
   check.originals_known = check_journal(check.originals, *check.files);
+  // A path and a name for each base file of the list that is read.
+  check.paths.reserve(base_file_count());
+  check.names.reserve(base_file_count());
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
     check_base_file(check, name->text);
   }

@@ -147,7 +147,7 @@ std::string lost_record_finding(const MarkerLineScan& scan, RecordSection sectio
   switch (section) {
     case ENGLISH_SECTION:
       if (marker != RECORD_END_SECTION) {
-        return "";  // English text either way
+        return {};  // English text either way
       }
       return written + " in the English text of " + record +
              ": its [RusText] line is missing or misspelt, so textpatch takes the whole record "
@@ -159,7 +159,7 @@ std::string lost_record_finding(const MarkerLineScan& scan, RecordSection sectio
              record;
     case RECORD_END_SECTION:
       if (marker == RECORD_END_SECTION) {
-        return "";  // the end of the record once more
+        return {};  // the end of the record once more
       }
       return written +
              " after the end of a record, where textpatch drops every line up to the next "
@@ -168,7 +168,7 @@ std::string lost_record_finding(const MarkerLineScan& scan, RecordSection sectio
     case TRANSLATION_SECTION:
       break;  // the translation's own findings come before
   }
-  return "";
+  return {};
 }
 
 // Most lines are text: one that begins with neither a blank nor a [ and
@@ -198,11 +198,11 @@ std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
   if (!first_line && begins_with(line, RECORD_MARKERS[next])) {
     scan.section = next;
     note_marker(scan, next);
-    return "";
+    return {};
   }
   const MarkerWord word = marker_word(line);
   if (word.meant < 0) {
-    return "";
+    return {};
   }
   note_marker(scan, word.meant);
   const char* const fate = SECTION_FATES[section];
@@ -221,7 +221,7 @@ std::string marker_line_finding(MarkerLineScan& scan, std::string_view line) {
     }
   }
   if (word.meant == ENGLISH_SECTION && section == ENGLISH_SECTION) {
-    return "";  // English text either way
+    return {};  // English text either way
   }
   if (!word.exact) {
     return std::string(word.text) + " looks like " + std::string(RECORD_MARKERS[word.meant]) +

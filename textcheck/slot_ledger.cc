@@ -6,6 +6,9 @@
 #include <numeric>
 #include <utility>
 
+#include "game/archive_directory.h"
+#include "game/base_file_list.h"
+
 namespace {
 
 // A byte's place in the archive: part file, then position. Slots of different
@@ -17,7 +20,7 @@ Place start_of(const LedgerSlot& slot) {
 }
 
 Place end_of(const LedgerSlot& slot) {
-  return {slot.part, slot.end};
+  return {slot.part, ledger_slot_end(slot)};
 }
 
 // Counts places as they are added, and tells how many of them lie below a place.
@@ -131,30 +134,39 @@ class OpenSlots {
 // Whether two slots share a byte: with the slots taken by their start, one
 // that starts before the furthest end of those before it in its part file.
 bool any_slots_overlap(const std::deque<LedgerSlot>& slots) {
-  const auto by_start = [&slots](std::uint32_t a, std::uint32_t b) {
-    return start_of(slots[a]) < start_of(slots[b]);
+  const auto starts_before = [](const LedgerSlot& a, const LedgerSlot& b) {
+    return start_of(a) < start_of(b);
   };
-  std::vector<std::uint32_t> order(slots.size());
-  std::iota(order.begin(), order.end(), 0u);
-  // A run mostly writes its slots in the order of their places: then they
-  // are taken by their start as they are.
-  if (!std::is_sorted(order.begin(), order.end(), by_start)) {
-    std::sort(order.begin(), order.end(), by_start);
-  }
   Place furthest_end = {0, 0};
-  for (const std::uint32_t i : order) {
-    if (start_of(slots[i]) < furthest_end) {
+  const auto overlaps_one_before = [&furthest_end](const LedgerSlot& slot) {
+    if (start_of(slot) < furthest_end) {
       return true;
     }
-    furthest_end = std::max(furthest_end, end_of(slots[i]));
+    furthest_end = std::max(furthest_end, end_of(slot));
+    return false;
+  };
+  // A run mostly writes its slots in the order of their places: then they
+  // are taken as they stand, with no list of their order.
+  if (std::is_sorted(slots.begin(), slots.end(), starts_before)) {
+    return std::any_of(slots.begin(), slots.end(), overlaps_one_before);
   }
-  return false;
+  std::vector<std::uint32_t> order(slots.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](std::uint32_t a, std::uint32_t b) { return starts_before(slots[a], slots[b]); });
+  return std::any_of(order.begin(), order.end(),
+                     [&](std::uint32_t i) { return overlaps_one_before(slots[i]); });
 }
 
 }  // namespace
 
-std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot) {
-  ledger.slots.push_back(slot);
+std::uint32_t add_slot(SlotLedger& ledger, const SlotToAdd& slot) {
+  static_assert(sizeof(LedgerSlot) == 24, "a ledger slot packs its fields");
+  static_assert(UINT32_MAX / SECTORS_PER_PART < 0x10000, "a part file number fits 16 bits");
+  static_assert(base_file_count() <= 0x10000, "a base file's number fits 16 bits");
+  ledger.slots.push_back({slot.start, static_cast<std::uint32_t>(slot.end - slot.start),
+                          static_cast<std::uint16_t>(slot.part),
+                          static_cast<std::uint16_t>(slot.file), slot.line, slot.string_offset});
   return static_cast<std::uint32_t>(ledger.slots.size() - 1);
 }
 
@@ -213,12 +225,12 @@ LastWrites find_last_writes(const SlotLedger& ledger) {
       --covered;
     }
     std::uint64_t start = slot.start;
-    std::uint64_t end = slot.end;
+    std::uint64_t end = ledger_slot_end(slot);
     std::uint64_t uncovered_from = slot.start;
     const std::size_t before = backwards.size();
     // Takes in every range that touches the slot, so the ranges stay disjoint.
     while (covered != written_later.end() && covered->first.first == slot.part &&
-           covered->first.second <= slot.end) {
+           covered->first.second <= ledger_slot_end(slot)) {
       if (covered->first.second > uncovered_from) {
         backwards.push_back({uncovered_from, covered->first.second});
       }
@@ -227,8 +239,8 @@ LastWrites find_last_writes(const SlotLedger& ledger) {
       end = std::max(end, covered->second);
       covered = written_later.erase(covered);
     }
-    if (uncovered_from < slot.end) {
-      backwards.push_back({uncovered_from, slot.end});
+    if (uncovered_from < ledger_slot_end(slot)) {
+      backwards.push_back({uncovered_from, ledger_slot_end(slot)});
     }
     counts[i] = static_cast<std::uint32_t>(backwards.size() - before);
     written_later[{slot.part, start}] = end;

@@ -8,18 +8,33 @@
 #include <deque>
 #include <vector>
 
+// A slot as the ledger keeps it: a game has hundreds of thousands of them.
 struct LedgerSlot {
   std::uint64_t start;  // in the part file
-  std::uint64_t end;    // one past the last byte: start and the slot's length
-  std::uint32_t part;
-  std::uint32_t file;  // the caller's number for the base file
+  std::uint32_t length;
+  std::uint16_t part;  // a part file number, which is below 2^16
+  std::uint16_t file;  // the caller's number for the base file, one of the list's
   std::int32_t line;
   std::uint32_t string_offset;
 };
 
 inline std::uint32_t ledger_slot_length(const LedgerSlot& slot) {
-  return static_cast<std::uint32_t>(slot.end - slot.start);
+  return slot.length;
 }
+
+inline std::uint64_t ledger_slot_end(const LedgerSlot& slot) {
+  return slot.start + slot.length;
+}
+
+// A slot as the check finds it.
+struct SlotToAdd {
+  std::uint64_t start;
+  std::uint64_t end;  // one past the last byte
+  std::uint32_t part;
+  std::uint32_t file;
+  std::int32_t line;
+  std::uint32_t string_offset;
+};
 
 struct SlotLedger {
   // Grows in pieces, never moving what it holds: a game has hundreds of
@@ -29,7 +44,7 @@ struct SlotLedger {
 };
 
 // Gives the index of the slot added.
-std::uint32_t add_slot(SlotLedger& ledger, const LedgerSlot& slot);
+std::uint32_t add_slot(SlotLedger& ledger, const SlotToAdd& slot);
 
 // A slot that shares bytes with slots written before it.
 struct SlotOverlaps {

@@ -58,7 +58,7 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
     }
     const std::deque<LedgerSlot>& slots = ledger.slots;
     const auto shares_bytes = [](const LedgerSlot& a, const LedgerSlot& b) {
-      return a.part == b.part && a.start < b.end && b.start < a.end;
+      return a.part == b.part && a.start < ledger_slot_end(b) && b.start < ledger_slot_end(a);
     };
     std::vector<SlotOverlaps> expected_overlaps;
     for (std::uint32_t later = 0; later < slots.size(); ++later) {
@@ -96,10 +96,10 @@ TEST(SlotLedger, AgreesWithTheRuleByteByByte) {
         }
       }
       for (std::uint64_t byte = 0; byte < kept.size(); ++byte) {
-        bool last_writer = slots[slot].start <= byte && byte < slots[slot].end;
+        bool last_writer = slots[slot].start <= byte && byte < ledger_slot_end(slots[slot]);
         for (std::uint32_t later = slot + 1; later < slots.size(); ++later) {
           if (slots[later].part == slots[slot].part && slots[later].start <= byte &&
-              byte < slots[later].end) {
+              byte < ledger_slot_end(slots[later])) {
             last_writer = false;
           }
         }

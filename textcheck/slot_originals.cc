@@ -9,10 +9,6 @@
 
 namespace {
 
-// Records mostly lie in the order the check reads them: a window of this
-// size costs a read for about a thousand slots.
-constexpr std::size_t ORIGINALS_WINDOW_BYTES = 256 << 10;
-
 // Reads part file bytes to settle a torn end, each part file opened for
 // reading, with no claim on it, as long as the read takes.
 bool read_part_for_settling(void* context, std::uint32_t part, std::uint64_t position,
@@ -71,8 +67,9 @@ OriginalsJournal open_slot_originals(SlotOriginals& originals, const FileLayer& 
     return OriginalsJournal::Damaged;
   }
   originals.owners.assign(originals.contents.regions.size(), RegionOwner::Unknown);
-  originals.journal_window.emplace(files, originals.journal, originals.contents.file_size,
-                                   ORIGINALS_WINDOW_BYTES);
+  // Records mostly lie in the order the check reads them: a window costs a
+  // read for about a thousand slots.
+  originals.journal_window.emplace(files, originals.journal, originals.contents.file_size);
   return OriginalsJournal::Read;
 }
 
