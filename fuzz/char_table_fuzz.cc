@@ -16,11 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = split == std::string::npos ? input : input.substr(split + 4);
   const auto path = fuzz_folder() / "pltab.txt";
   write_fuzz_file(path, table);
-  if (!read_char_table(system_files(), path.string()).opened) {
+  CharTable char_table;
+  if (!read_char_table(char_table, system_files(), path.string()).opened) {
     std::abort();
   }
   std::string remapped = text;
-  remap_text(remapped);
+  remap_text(char_table, remapped);
   if (remapped.size() != text.size()) {
     std::abort();
   }

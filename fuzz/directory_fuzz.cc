@@ -18,24 +18,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   (void)entered;
   write_fuzz_file("bigfile.000", std::string(reinterpret_cast<const char*>(data), size));
-  if (read_archive_directory(system_files()) == DirectoryLoad::Loaded) {
-    const std::uint32_t count = archive_directory.entry_count;
-    if (4 + 20ull * count > size ||
-        std::memcmp(archive_directory.image, data, 4 + 20ull * count) != 0) {
+  ArchiveDirectory directory;
+  if (read_archive_directory(directory, system_files()) == DirectoryLoad::Loaded) {
+    const std::uint32_t count = directory.entry_count;
+    if (4 + 20ull * count > size || directory.image.size() != 4 + 20ull * count ||
+        std::memcmp(directory.image.data(), data, 4 + 20ull * count) != 0) {
       std::abort();
     }
     for (std::uint32_t index = 0; index < count && index < 64; ++index) {
       std::uint32_t expected;
       std::memcpy(&expected, data + 8 + 4ull * count + 16ull * index, sizeof expected);
-      if (entry_first_sector(archive_directory, index) != expected) {
+      if (entry_first_sector(directory, index) != expected) {
         std::abort();
       }
     }
-    if (entry_first_sector(archive_directory, count) != -1) {
+    if (entry_first_sector(directory, count) != -1) {
       std::abort();
     }
-    release_archive_directory();
-  } else if (archive_directory.image != nullptr) {
+  } else if (!directory.image.empty()) {
     std::abort();
   }
   return 0;

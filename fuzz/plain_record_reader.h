@@ -79,7 +79,8 @@ inline bool plain_read_until_marker(PlainReader& reader, PlainFile& file, std::s
   return false;
 }
 
-inline bool plain_read_record(PlainReader& reader, PlainFile& file, PlainRecord& record) {
+inline bool plain_read_record(PlainReader& reader, PlainFile& file, PlainRecord& record,
+                              const CharTable& table) {
   record.translated_text.clear();
   std::string english;
   std::string translation;
@@ -106,11 +107,11 @@ inline bool plain_read_record(PlainReader& reader, PlainFile& file, PlainRecord&
   record.string_id_line = string_id.substr(11);
   // Each byte found in the lookup row, its terminator included, takes the
   // replacement row's byte at the same position.
-  const std::size_t lookup_length = std::strlen(char_table.lookup);
+  const std::size_t lookup_length = std::strlen(table.lookup);
   for (char& byte : record.translated_text) {
-    const void* found = std::memchr(char_table.lookup, byte, lookup_length + 1);
+    const void* found = std::memchr(table.lookup, byte, lookup_length + 1);
     if (found != nullptr) {
-      byte = char_table.replacement[static_cast<const char*>(found) - char_table.lookup];
+      byte = table.replacement[static_cast<const char*>(found) - table.lookup];
     }
   }
   return true;

@@ -28,9 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t buffer_size = 1 + size % 41;
   // A table that converts ASCII bytes, the brace among them, or one that
   // converts only the upper half.
-  const auto table = fuzz_folder() / "pltab.txt";
-  write_fuzz_file(table, size / 41 % 2 != 0 ? "xy}\xC0\n{Ab\xF0\n" : "\xA5\xA6\n\xB9\xFF\n");
-  check(read_char_table(system_files(), table.string()).opened);
+  const auto table_path = fuzz_folder() / "pltab.txt";
+  write_fuzz_file(table_path, size / 41 % 2 != 0 ? "xy}\xC0\n{Ab\xF0\n" : "\xA5\xA6\n\xB9\xFF\n");
+  CharTable table;
+  check(read_char_table(table, system_files(), table_path.string()).opened);
 
   const std::string input(reinterpret_cast<const char*>(data), size);
   const std::string separator = "\n%%%%\n";
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   RecordReader reader;
+  reader.char_table = &table;
   PlainReader plain;
   for (std::size_t i = 0; i < files.size(); ++i) {
     const auto path = fuzz_folder() / ("base" + std::to_string(i) + ".bse");
@@ -59,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       BaseFileRecord record;
       PlainRecord expected;
       const bool whole = read_record(reader, base_file, record, true);
-      check(whole == plain_read_record(plain, plain_file, expected));
+      check(whole == plain_read_record(plain, plain_file, expected, table));
       check(reader.lines_read == plain.lines_read);
       check(reader.line_held == plain.line_pending);
       check(base_file_ended(base_file) == plain_file.stream.eof());

@@ -1,13 +1,13 @@
 #include "game/archive_directory.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <limits>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "game/base_file_list.h"
 #include "platform/file_io.h"
-
-ArchiveDirectory archive_directory = {0, nullptr, 0, nullptr};
 
 namespace {
 
@@ -16,8 +16,8 @@ bool read_exactly(const FileLayer& files, FileHandle file, void* buffer, std::ui
          static_cast<std::int64_t>(size);
 }
 
-// Reads the whole directory into archive_directory; false when the file can't give it.
-bool read_directory(const FileLayer& files, FileHandle file) {
+// Reads the whole directory; false when the file can't give it.
+bool read_directory(ArchiveDirectory& directory, const FileLayer& files, FileHandle file) {
   std::uint32_t entry_count = 0;
   if (!read_exactly(files, file, &entry_count, sizeof entry_count)) {
     return false;
@@ -28,19 +28,17 @@ bool read_directory(const FileLayer& files, FileHandle file) {
       image_size > std::numeric_limits<std::size_t>::max()) {
     return false;
   }
-  auto* image = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(image_size)));
-  if (image == nullptr) {
+  std::vector<unsigned char> image;
+  try {
+    image.resize(static_cast<std::size_t>(image_size));
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  if (!read_exactly(files, file, image, image_size)) {
-    std::free(image);
+  if (!read_exactly(files, file, image.data(), image_size)) {
     return false;
   }
-  archive_directory.entry_count = entry_count;
-  archive_directory.image = image;
-  archive_directory.image_size = image_size;
-  archive_directory.entries =
-      reinterpret_cast<const DirectoryEntry*>(image + 4 + 4ull * entry_count);
+  directory.entry_count = entry_count;
+  directory.image = std::move(image);
   return true;
 }
 
@@ -59,7 +57,9 @@ bool used_by_another_program(const FileLayer& files, const char* name) {
 
 }  // namespace
 
-DirectoryLoad read_archive_directory(const FileLayer& files, DirectoryOpen how) {
+DirectoryLoad read_archive_directory(ArchiveDirectory& directory, const FileLayer& files,
+                                     DirectoryOpen how) {
+  directory = ArchiveDirectory();
   FileHandle file = how == DirectoryOpen::AsTheRun
                         ? files.open_existing(DIRECTORY_FILE_NAME, FileAccess::Read)
                         : files.open_for_reading(DIRECTORY_FILE_NAME);
@@ -71,21 +71,16 @@ DirectoryLoad read_archive_directory(const FileLayer& files, DirectoryOpen how) 
     return used_by_another_program(files, DIRECTORY_FILE_NAME) ? DirectoryLoad::InUse
                                                                : DirectoryLoad::CantOpen;
   }
-  const bool loaded = read_directory(files, file);
+  const bool loaded = read_directory(directory, files, file);
   files.close(file);
   return loaded ? DirectoryLoad::Loaded : DirectoryLoad::CantRead;
 }
 
-void release_archive_directory() {
-  std::free(archive_directory.image);
-  archive_directory = {0, nullptr, 0, nullptr};
-}
-
 std::int64_t entry_first_sector(const ArchiveDirectory& directory, std::uint32_t index) {
-  if (directory.image == nullptr || index >= directory.entry_count) {
+  if (directory.image.empty() || index >= directory.entry_count) {
     return -1;
   }
-  return directory.entries[index].first_sector;
+  return directory_entries(directory)[index].first_sector;
 }
 
 std::int64_t base_file_first_sector(const ArchiveDirectory& directory, const std::string& name) {

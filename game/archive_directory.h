@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/file_layer.h"
 
@@ -25,14 +26,18 @@ struct DirectoryEntry {
 };
 static_assert(sizeof(DirectoryEntry) == 16, "entries are used where they lie in the image");
 
+// The directory as bigfile.000 holds it: the entry count, the table and the
+// entries. Empty until it is read.
 struct ArchiveDirectory {
-  std::uint32_t entry_count;
-  unsigned char* image;
-  std::uint64_t image_size;
-  const DirectoryEntry* entries;
+  std::uint32_t entry_count = 0;
+  std::vector<unsigned char> image;
 };
 
-extern ArchiveDirectory archive_directory;
+// The entries, where they lie in the image.
+inline const DirectoryEntry* directory_entries(const ArchiveDirectory& directory) {
+  return reinterpret_cast<const DirectoryEntry*>(directory.image.data() + 4 +
+                                                 4ull * directory.entry_count);
+}
 
 // InUse: the file can't be opened as the run opens it, but read with no
 // claim: another program writes it.
@@ -43,10 +48,10 @@ enum class DirectoryLoad { Loaded, CantOpen, InUse, CantRead };
 // as a reader that must never keep a run from the file.
 enum class DirectoryOpen { AsTheRun, WithNoClaim };
 
-// Loads the directory from bigfile.000 through files, printing nothing.
-DirectoryLoad read_archive_directory(const FileLayer& files,
+// Loads the directory from bigfile.000 through files, printing nothing; it
+// stays empty unless Loaded.
+DirectoryLoad read_archive_directory(ArchiveDirectory& directory, const FileLayer& files,
                                      DirectoryOpen how = DirectoryOpen::AsTheRun);
-void release_archive_directory();
 
 // The first sector of the entry with the given index, or -1 when the
 // directory has no such entry.

@@ -32,31 +32,30 @@ std::string directory_with(const std::vector<std::uint32_t>& first_sectors) {
 
 class ArchiveDirectoryTest : public testing::Test {
  protected:
-  void TearDown() override { release_archive_directory(); }
-
   DirectoryLoad load(const std::string* directory_file) {
     if (directory_file != nullptr) {
       write_file_bytes(folder_.file("bigfile.000"), *directory_file);
     }
     ScopedWorkingFolder inside(folder_.path());
-    return read_archive_directory(system_files());
+    return read_archive_directory(directory_, system_files());
   }
 
   TestFolder folder_;
+  ArchiveDirectory directory_;
 };
 
 TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
   const std::string file = directory_with({7, 76800, 0xFFFFFFFF}) + "archive data after it";
   ASSERT_EQ(load(&file), DirectoryLoad::Loaded);
-  EXPECT_EQ(archive_directory.entry_count, 3u);
-  EXPECT_EQ(archive_directory.image_size, 4u + 12 + 48);
-  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&archive_directory.entries[2]) -
-                archive_directory.image,
+  EXPECT_EQ(directory_.entry_count, 3u);
+  EXPECT_EQ(directory_.image.size(), 4u + 12 + 48);
+  EXPECT_EQ(reinterpret_cast<const unsigned char*>(&directory_entries(directory_)[2]) -
+                directory_.image.data(),
             48);
-  EXPECT_EQ(entry_first_sector(archive_directory, 0), 7);
-  EXPECT_EQ(entry_first_sector(archive_directory, 1), 76800);
-  EXPECT_EQ(entry_first_sector(archive_directory, 2), 0xFFFFFFFF);
-  EXPECT_EQ(entry_first_sector(archive_directory, 3), -1);
+  EXPECT_EQ(entry_first_sector(directory_, 0), 7);
+  EXPECT_EQ(entry_first_sector(directory_, 1), 76800);
+  EXPECT_EQ(entry_first_sector(directory_, 2), 0xFFFFFFFF);
+  EXPECT_EQ(entry_first_sector(directory_, 3), -1);
   // The handle is closed: the file can be opened for writing again.
   write_file_bytes(folder_.file("bigfile.000"), "");
 }
@@ -64,8 +63,8 @@ TEST_F(ArchiveDirectoryTest, LoadsEntriesWhereTheyLie) {
 TEST_F(ArchiveDirectoryTest, EmptyDirectoryHasNoEntries) {
   const std::string file = word(0);
   ASSERT_EQ(load(&file), DirectoryLoad::Loaded);
-  EXPECT_EQ(archive_directory.image_size, 4u);
-  EXPECT_EQ(entry_first_sector(archive_directory, 0), -1);
+  EXPECT_EQ(directory_.image.size(), 4u);
+  EXPECT_EQ(entry_first_sector(directory_, 0), -1);
 }
 
 TEST_F(ArchiveDirectoryTest, TellsWhyItLoadsNoDirectory) {
@@ -85,8 +84,8 @@ TEST_F(ArchiveDirectoryTest, TellsWhyItLoadsNoDirectory) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(load(c.file), c.load) << c.what;
-    EXPECT_EQ(archive_directory.image, nullptr) << c.what;
-    EXPECT_EQ(entry_first_sector(archive_directory, 0), -1) << c.what;
+    EXPECT_TRUE(directory_.image.empty()) << c.what;
+    EXPECT_EQ(entry_first_sector(directory_, 0), -1) << c.what;
   }
 }
 

@@ -1,19 +1,18 @@
 #include "game/base_file_walk.h"
 
-#include "game/archive_directory.h"
-
 BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& name,
-                                      const FileLayer& files, PartFileOpener open_part,
-                                      void* context) {
+                                      const ArchiveDirectory& directory, const FileLayer& files,
+                                      PartFileOpener open_part, void* context) {
   if (!open_base_file(file.base_file, files, name)) {
     return BaseFileOpening::Unread;
   }
-  return open_walked_entry(file, name, files, open_part, context);
+  return open_walked_entry(file, name, directory, files, open_part, context);
 }
 
 BaseFileOpening open_walked_entry(WalkedBaseFile& file, const std::string& name,
-                                  const FileLayer& files, PartFileOpener open_part, void* context) {
-  const std::int64_t first_sector = base_file_first_sector(archive_directory, name);
+                                  const ArchiveDirectory& directory, const FileLayer& files,
+                                  PartFileOpener open_part, void* context) {
+  const std::int64_t first_sector = base_file_first_sector(directory, name);
   if (first_sector < 0) {
     return BaseFileOpening::NoEntry;
   }
@@ -23,6 +22,6 @@ BaseFileOpening open_walked_entry(WalkedBaseFile& file, const std::string& name,
   if (file.part_file == INVALID_FILE_HANDLE) {
     return BaseFileOpening::PartFileUnopened;
   }
-  file.room = entry_room(archive_directory, sector, part_file_room(files, file.part_file));
+  file.room = entry_room(directory, sector, part_file_room(files, file.part_file));
   return BaseFileOpening::Opened;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/archive_directory.h"
 #include "game/char_table.h"
 #include "game/record_reader.h"
 #include "game/slot.h"
@@ -31,16 +32,17 @@ enum class BaseFileOpening { Unread, NoEntry, PartFileUnopened, Opened };
 // can't, which stops the run.
 using PartFileOpener = FileHandle (*)(void* context, std::uint32_t part);
 
-// Opens the base file, finds its entry in the archive directory and opens the
-// entry's part file with open_part; the room is measured through files. The
-// base file stays open unless Unread; the part file belongs to the opener.
+// Opens the base file, finds its entry in the directory and opens the entry's
+// part file with open_part; the room is measured through files. The base file
+// stays open unless Unread; the part file belongs to the opener.
 BaseFileOpening open_walked_base_file(WalkedBaseFile& file, const std::string& name,
-                                      const FileLayer& files, PartFileOpener open_part,
-                                      void* context);
+                                      const ArchiveDirectory& directory, const FileLayer& files,
+                                      PartFileOpener open_part, void* context);
 
 // The same for a base file already open: its entry found, its part file opened.
 BaseFileOpening open_walked_entry(WalkedBaseFile& file, const std::string& name,
-                                  const FileLayer& files, PartFileOpener open_part, void* context);
+                                  const ArchiveDirectory& directory, const FileLayer& files,
+                                  PartFileOpener open_part, void* context);
 
 // What walk_records gives the visitor of each record besides the record: the
 // translation as the run writes it, converted through the character table,
@@ -51,8 +53,9 @@ struct WalkedRecord {
   const SlotPlan& plan;
 };
 
-// Reads the base file's records and plans each slot as the run does, and
-// hands each whole record to visit. Stops after a record whose string id
+// Reads the base file's records, converts each translation through the
+// reader's table, which it must have, and plans each slot as the run does,
+// and hands each whole record to visit. Stops after a record whose string id
 // can't be read, as the run does. Gives false when the end of the file cuts
 // a record off; record then holds what was read of it. With keep_written the
 // record keeps its translation as the base file writes it and the converted
@@ -71,7 +74,7 @@ template <typename Visit>
     std::string_view text = record.translated_text;
     if (keep_written) {
       converted.assign(text);
-      remap_text(converted);
+      remap_text(*reader.char_table, converted);
       text = converted;
     }
     const SlotPlan plan = plan_slot(text, record.string_id_line, file.room, image);

@@ -11,9 +11,10 @@ namespace {
 std::string remapped(const std::string& table_file, const std::string& text) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), table_file);
-  EXPECT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  CharTable table;
+  EXPECT_TRUE(read_char_table(table, system_files(), folder.file("pltab.txt")).opened);
   std::string result = text;
-  remap_text(result);
+  remap_text(table, result);
   return result;
 }
 
@@ -53,11 +54,12 @@ TEST(CharTable, RemapsThroughTheLoadedRows) {
 
 TEST(CharTable, RowsHoldAtMost256Bytes) {
   TestFolder folder;
+  CharTable char_table;
   std::string first(300, 'a');
   first[255] = 'Y';
   first[256] = 'Z';
   write_file_bytes(folder.file("pltab.txt"), first + "\nxyz\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(char_table, system_files(), folder.file("pltab.txt")).opened);
   EXPECT_EQ(std::strlen(char_table.replacement), 256u);
   EXPECT_EQ(char_table.replacement[255], 'Y');
   EXPECT_STREQ(char_table.lookup, "") << "the second line is not read";
@@ -65,21 +67,22 @@ TEST(CharTable, RowsHoldAtMost256Bytes) {
   std::string second(300, 'b');
   second[255] = 'Y';
   write_file_bytes(folder.file("pltab.txt"), "abc\n" + second + "\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(char_table, system_files(), folder.file("pltab.txt")).opened);
   EXPECT_STREQ(char_table.replacement, "abc");
   EXPECT_EQ(std::strlen(char_table.lookup), 256u);
   EXPECT_EQ(char_table.lookup[255], 'Y');
 
   write_file_bytes(folder.file("pltab.txt"), std::string(256, 'c') + "\nxyz\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  ASSERT_TRUE(read_char_table(char_table, system_files(), folder.file("pltab.txt")).opened);
   EXPECT_STREQ(char_table.lookup, "xyz") << "a row of exactly 256 bytes is whole";
 }
 
 TEST(CharTable, MissingFileIsReportedAndKeepsTheRows) {
   TestFolder folder;
+  CharTable char_table;
   write_file_bytes(folder.file("pltab.txt"), "abc\nxyz\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
-  EXPECT_FALSE(read_char_table(system_files(), folder.file("absent.txt")).opened);
+  ASSERT_TRUE(read_char_table(char_table, system_files(), folder.file("pltab.txt")).opened);
+  EXPECT_FALSE(read_char_table(char_table, system_files(), folder.file("absent.txt")).opened);
   EXPECT_STREQ(char_table.lookup, "xyz");
 }
 

@@ -203,7 +203,7 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
 [[gnu::always_inline]] inline bool finish_record(RecordReader& reader, BaseFile& file,
                                                  RecordSection reached, const MarkerLines& found,
                                                  std::int32_t lines_taken, bool stopped_at_marker,
-                                                 BaseFileRecord& record, bool remap) {
+                                                 BaseFileRecord& record, bool convert) {
   reader.lines_read += lines_taken;
   file.line_count += lines_taken;
   // A read that stops at a marker line, also one with which the file ends,
@@ -219,22 +219,23 @@ void walk_lines_one_by_one(BaseFile& file, RecordWalk& walk) {
   }
   record.translated_text = section_text(file.lines, found, TRANSLATION_SECTION);
   record.string_id_line = section_text(file.lines, found, STRING_ID_SECTION);
-  if (remap) {
-    remap_bytes(const_cast<char*>(record.translated_text.data()), record.translated_text.size());
+  if (convert) {
+    remap_bytes(*reader.char_table, const_cast<char*>(record.translated_text.data()),
+                record.translated_text.size());
   }
   return true;
 }
 
 // Settles a read that went line by line.
 bool finish_walk(RecordReader& reader, BaseFile& file, const RecordWalk& walk,
-                 BaseFileRecord& record, bool remap) {
+                 BaseFileRecord& record, bool convert) {
   MarkerLines found = {};
   for (int section = TRANSLATION_SECTION; section <= walk.section; ++section) {
     found.line[section] = file.lines.buffer + walk.marker_line[section];
     found.number[section] = walk.marker_line_number[section];
   }
   return finish_record(reader, file, walk.section, found, walk.lines_taken, walk.stopped_at_marker,
-                       record, remap);
+                       record, convert);
 }
 
 }  // namespace
@@ -257,7 +258,7 @@ bool rewind_base_file(BaseFile& file) {
   return rewind_text_lines(file.lines);
 }
 
-bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap) {
+bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool convert) {
   record.translated_text = {};
   TextLines& lines = file.lines;
   if (lines.ended) {
@@ -281,7 +282,7 @@ bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, b
     if (sections_ended == 4) {
       lines.next = static_cast<std::size_t>(in_buffer.begin - lines.buffer);
       return finish_record(reader, file, RECORD_END_SECTION, found,
-                           lines_taken + in_buffer.line_count, true, record, remap);
+                           lines_taken + in_buffer.line_count, true, record, convert);
     }
     if (sections_ended == 3 && lines.file_ended) {
       // The record ends the file: what follows its "[>>>]" line holds no LF.
@@ -289,13 +290,13 @@ bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, b
       const bool stopped_at_marker = line_ends_section(RECORD_END_SECTION, take_last_line(lines));
       return finish_record(reader, file, RECORD_END_SECTION, found,
                            lines_taken + in_buffer.line_count + 1, stopped_at_marker, record,
-                           remap);
+                           convert);
     }
   }
   RecordWalk walk = {};
   walk.lines_taken = lines_taken;
   walk_lines_one_by_one(file, walk);
-  return finish_walk(reader, file, walk, record, remap);
+  return finish_walk(reader, file, walk, record, convert);
 }
 
 void close_base_file(BaseFile& file) {

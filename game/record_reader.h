@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/char_table.h"
 #include "text/text_file.h"
 
 // The markers that open a record's four sections, in their order: the English
@@ -42,6 +43,10 @@ struct RecordReader {
   bool line_held = false;
   // Lines read from base files since the start of the run.
   std::int32_t lines_read = 0;
+  // What the translations are converted through, when a read converts them.
+  // Kept here rather than handed to each read: the run's record loop then
+  // spends no register on it.
+  const CharTable* char_table = nullptr;
 };
 
 // One open base file.
@@ -78,11 +83,12 @@ inline bool base_file_ended(const BaseFile& file) {
   return file.lines.ended;
 }
 
-// Reads one whole record: its translation, converted through the character
-// table when remap is set, and its string id line. Gives false when the file
-// ends before the record's "[RusText]", "[String_ID]" or "[>>>]" line; the
-// translated text is then empty and the string id line as it was.
-bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool remap);
+// Reads one whole record: its translation, converted where it stands through
+// the reader's table when convert is set (the reader then has one), and its
+// string id line. Gives false when the file ends before the record's
+// "[RusText]", "[String_ID]" or "[>>>]" line; the translated text is then
+// empty and the string id line as it was.
+bool read_record(RecordReader& reader, BaseFile& file, BaseFileRecord& record, bool convert);
 
 // Goes back to the file's start for a second reading, without a read, when
 // the buffer holds the whole file as read: false when it does not, and the

@@ -224,7 +224,9 @@ TEST_F(RecordReaderTest, OneBaseFileObjectReadsOneFileAfterAnother) {
 TEST_F(RecordReaderTest, RemapsOnlyWhenAsked) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "T\nt\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  CharTable table;
+  ASSERT_TRUE(read_char_table(table, system_files(), folder.file("pltab.txt")).opened);
+  reader_.char_table = &table;
   BaseFile file;
   open(file, "[EngText]t\n[RusText]t\n[String_ID]t\n[>>>]\n");
   Record record;

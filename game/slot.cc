@@ -446,7 +446,7 @@ PartFileRoom entry_room(const ArchiveDirectory& directory, std::uint32_t first_s
                         std::uint64_t part_file_size) {
   const std::uint32_t part = part_of_sector(first_sector);
   return {part, part_file_size, sector_byte_offset(first_sector),
-          part == 0 ? directory.image_size : 0};
+          part == 0 ? directory.image.size() : 0};
 }
 
 SlotFate place_slot(const PartFileRoom& room, std::uint64_t position, std::uint32_t slot_length) {

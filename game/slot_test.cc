@@ -350,8 +350,8 @@ TEST(SlotFrame, ReadsThePartsOfTheFrameInPiecesOfAnySize) {
 }
 
 TEST(EntryRoom, KeepsTheDirectoryOutOfBigfile000Only) {
-  unsigned char image[4] = {};
-  const ArchiveDirectory directory = {0, image, 644, nullptr};
+  ArchiveDirectory directory;
+  directory.image.resize(644);
   const PartFileRoom first = entry_room(directory, 7, 9999);
   EXPECT_EQ(first.part, 0u);
   EXPECT_EQ(first.entry_position, 7u * SECTOR_SIZE);

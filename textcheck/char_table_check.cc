@@ -9,22 +9,18 @@
 
 namespace {
 
-// What report_letters explained: the letters of the base file being checked,
-// saved as UTF-8; the letters of the replacement row, for the rest of the run.
-bool file_saved_as_utf8 = false;
-bool rows_swapped = false;
-
-bool in_replacement_row(unsigned char byte) {
-  return byte != 0 && std::strchr(char_table.replacement, static_cast<char>(byte)) != nullptr;
+bool in_replacement_row(const CharTable& table, unsigned char byte) {
+  return byte != 0 && std::strchr(table.replacement, static_cast<char>(byte)) != nullptr;
 }
 
-bool explained(unsigned char byte) {
-  return file_saved_as_utf8 || (rows_swapped && in_replacement_row(byte));
+bool is_explained(const LettersExplained& explained, const CharTable& table, unsigned char byte) {
+  return explained.file_saved_as_utf8 ||
+         (explained.rows_swapped && in_replacement_row(table, byte));
 }
 
 }  // namespace
 
-void check_char_table(const CharTableLoad& load) {
+void check_char_table(const CharTable& table, const CharTableLoad& load) {
   if (load.replacement_overlong) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 1,
                    "the replacement row is longer than 256 bytes: textpatch keeps its first 256 "
@@ -36,10 +32,10 @@ void check_char_table(const CharTableLoad& load) {
                    "the lookup row is longer than 256 bytes: textpatch ignores the bytes after "
                    "the first 256");
   }
-  const std::size_t lookup_length = std::strlen(char_table.lookup);
-  const std::size_t replacement_length = std::strlen(char_table.replacement);
+  const std::size_t lookup_length = std::strlen(table.lookup);
+  const std::size_t replacement_length = std::strlen(table.replacement);
   const bool byte_order_mark =
-      std::string_view(char_table.replacement).substr(0, UTF8_BYTE_ORDER_MARK.size()) ==
+      std::string_view(table.replacement).substr(0, UTF8_BYTE_ORDER_MARK.size()) ==
       UTF8_BYTE_ORDER_MARK;
   if (byte_order_mark) {
     report_problem(Severity::Error, CHAR_TABLE_FILE_NAME, 1,
@@ -74,12 +70,12 @@ void scan_letters(LetterScan& scan, std::string_view text) {
   read_utf8(scan.utf8, "\n");  // the line end, which cuts off a sequence begun before it
 }
 
-bool saved_as_utf8(const LetterScan& scan) {
+bool saved_as_utf8(const CharTable& table, const LetterScan& scan) {
   if (!reads_as_utf8(scan.utf8)) {
     return false;
   }
   for (int byte = 0x80; byte < 0x100; ++byte) {
-    if (scan.held[byte] && !char_table_converts(static_cast<unsigned char>(byte))) {
+    if (scan.held[byte] && !char_table_converts(table, static_cast<unsigned char>(byte))) {
       return true;
     }
   }
@@ -91,7 +87,7 @@ bool saved_as_utf8(const LetterScan& scan) {
 // way round, most letters of a translation are converted, and one that is not
 // stands in the replacement row only by chance. Punctuation, such as the „
 // that the replacement row may hold for the game's font, counts neither way.
-bool rows_look_swapped(const LetterScan& scan) {
+bool rows_look_swapped(const CharTable& table, const LetterScan& scan) {
   int in_row = 0;
   int converted = 0;
   for (int byte = 0x80; byte < 0x100; ++byte) {
@@ -99,21 +95,21 @@ bool rows_look_swapped(const LetterScan& scan) {
     if (!scan.held[byte] || !may_be_letter(value)) {
       continue;
     }
-    if (char_table_converts(value)) {
+    if (char_table_converts(table, value)) {
       ++converted;
-    } else if (in_replacement_row(value)) {
+    } else if (in_replacement_row(table, value)) {
       ++in_row;
     } else {
       return false;
     }
   }
-  return in_row > converted && char_table.lookup[0] != '\0';
+  return in_row > converted && table.lookup[0] != '\0';
 }
 
-void report_letters(const LetterScan& scan, bool /*utf8_byte_order_mark*/,
-                    const std::string& path) {
-  file_saved_as_utf8 = saved_as_utf8(scan);
-  if (file_saved_as_utf8) {
+void report_letters(LettersExplained& explained, const CharTable& table, const LetterScan& scan,
+                    bool /*utf8_byte_order_mark*/, const std::string& path) {
+  explained.file_saved_as_utf8 = saved_as_utf8(table, scan);
+  if (explained.file_saved_as_utf8) {
     report_problem(Severity::Warning, path, 0,
                    "the file is saved as UTF-8, in which the letters of your language are two or "
                    "more bytes each: the character table does not convert them, and textpatch "
@@ -121,8 +117,8 @@ void report_letters(const LetterScan& scan, bool /*utf8_byte_order_mark*/,
                    CHAR_TABLE_FILE_NAME);
     return;
   }
-  if (!rows_swapped && rows_look_swapped(scan)) {
-    rows_swapped = true;
+  if (!explained.rows_swapped && rows_look_swapped(table, scan)) {
+    explained.rows_swapped = true;
     report_problem(Severity::Warning, CHAR_TABLE_FILE_NAME, 0,
                    "the rows look swapped: the letters of the translations in %s stand in the "
                    "replacement row (the first line), not in the lookup row (the second), so "
@@ -131,7 +127,8 @@ void report_letters(const LetterScan& scan, bool /*utf8_byte_order_mark*/,
   }
 }
 
-void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
+void check_unconverted_bytes(const LettersExplained& explained, const CharTable& table,
+                             std::string_view raw_text, const std::string& path,
                              std::int32_t line) {
   // Only bytes from 0x80 up are listed: a text without one has nothing to list.
   if (!has_upper_byte(raw_text.data(), raw_text.data() + raw_text.size())) {
@@ -142,7 +139,8 @@ void check_unconverted_bytes(std::string_view raw_text, const std::string& path,
   int count = 0;
   for (const char c : raw_text) {
     const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x80 && !seen[byte] && !char_table_converts(byte) && !explained(byte)) {
+    if (byte >= 0x80 && !seen[byte] && !char_table_converts(table, byte) &&
+        !is_explained(explained, table, byte)) {
       seen[byte] = true;
       char hex[8];
       std::snprintf(hex, sizeof hex, " 0x%02X", byte);

@@ -8,10 +8,11 @@
 
 namespace {
 
-void set_char_table(const char* replacement, const char* lookup) {
-  std::memset(&char_table, 0, sizeof char_table);
-  std::strcpy(char_table.replacement, replacement);
-  std::strcpy(char_table.lookup, lookup);
+CharTable char_table_of(const char* replacement, const char* lookup) {
+  CharTable table;
+  std::strcpy(table.replacement, replacement);
+  std::strcpy(table.lookup, lookup);
+  return table;
 }
 
 LetterScan scanned(const std::vector<std::string>& lines) {
@@ -38,9 +39,9 @@ TEST(SavedAsUtf8, NeedsEveryLetterOfTheTranslationsInAWellFormedSequence) {
       {{"\xAF\xD3\xA3W", "M\xD3\xA3"}, false},
       {{"Z\xC5\x82y \xC5", "\x82"}, false},  // a sequence cut by the line end
   };
-  set_char_table(FONT_BYTES, POLISH_LETTERS);
+  const CharTable table = char_table_of(FONT_BYTES, POLISH_LETTERS);
   for (const auto& c : cases) {
-    EXPECT_EQ(saved_as_utf8(scanned(c.lines)), c.utf8) << ::testing::PrintToString(c.lines);
+    EXPECT_EQ(saved_as_utf8(table, scanned(c.lines)), c.utf8) << ::testing::PrintToString(c.lines);
   }
 }
 
@@ -58,8 +59,9 @@ TEST(RowsLookSwapped, TakesLettersAndNotPunctuationForEvidence) {
       {FONT_BYTES, POLISH_LETTERS, "\x84Tak\"", false},
   };
   for (const auto& c : cases) {
-    set_char_table(c.replacement, c.lookup);
-    EXPECT_EQ(rows_look_swapped(scanned({c.line})), c.swapped) << c.line;
+    EXPECT_EQ(rows_look_swapped(char_table_of(c.replacement, c.lookup), scanned({c.line})),
+              c.swapped)
+        << c.line;
   }
 }
 

@@ -85,6 +85,9 @@ struct Renumbering {
 struct Check {
   const FileLayer* files = nullptr;
   Options options;
+  ArchiveDirectory directory;
+  CharTable char_table;
+  LettersExplained letters_explained;
   CheckTotals totals = {0, 0, 0, 0, 0, 0};
   SlotLedger ledger;
   RecordReader reader;  // as the run reads the base files
@@ -176,8 +179,9 @@ std::uint64_t count_records_left(RecordReader reader, BaseFile& base_file) {
 // with the character table's rows swapped. A file saved as UTF-16 gets one
 // error and nothing more: textpatch finds no marker in it. Gives the English
 // text of each record, in the order the reader reads them.
-void check_marker_lines(TextLines& lines, const std::string& path, const RecordReader& reader,
-                        EnglishTexts& english) {
+void check_marker_lines(Check& check, TextLines& lines, const std::string& path) {
+  const RecordReader& reader = check.reader;
+  EnglishTexts& english = check.english;
   english.bytes.clear();
   english.records.clear();
   LetterScan letters;
@@ -238,7 +242,7 @@ void check_marker_lines(TextLines& lines, const std::string& path, const RecordR
       english.records.back().size += 1 + english_line.size();
     }
   }
-  report_letters(letters, utf8_byte_order_mark, path);
+  report_letters(check.letters_explained, check.char_table, letters, utf8_byte_order_mark, path);
 }
 
 // What the original of a slot to write holds. The summary counts it when it
@@ -301,7 +305,8 @@ FileHandle open_part_file_for_check(void* check, std::uint32_t part) {
 }
 
 BaseFileOpening open_walked_base_file(Check& check, WalkedBaseFile& file, const std::string& name) {
-  return open_walked_base_file(file, name, *check.files, open_part_file_for_check, &check);
+  return open_walked_base_file(file, name, check.directory, *check.files, open_part_file_for_check,
+                               &check);
 }
 
 void close_part_files(Check& check) {
@@ -419,7 +424,8 @@ const char* judge_slot_original(RecordCheck& at, const RecordEnglish* record_eng
                                 std::int32_t marker_line) {
   const bool compared = record_english != nullptr && record_english->compared;
   SlotTexts& texts = at.check.texts;
-  fill_slot_texts(texts, compared ? english_text(at.english, *record_english) : "", !compared,
+  fill_slot_texts(texts, at.check.char_table,
+                  compared ? english_text(at.english, *record_english) : "", !compared,
                   decoded_translation(at.check, text, plan, decoded_size));
   const SlotFinding finding = examine_slot(at.check, at.file.part_file, at.file.part, plan, texts);
   if (compared && finding.holds == SlotHolds::English) {
@@ -477,7 +483,7 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
                    plan.string_offset, plan.slot_length);
     return;
   }
-  check_unconverted_bytes(raw_text, path, text_line);
+  check_unconverted_bytes(check.letters_explained, check.char_table, raw_text, path, text_line);
   check_text(notes, path, text_line);
   report_slot_fate(at, plan, bytes_used, text_line, id_line);
 }
@@ -488,8 +494,9 @@ void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_vie
 std::uint64_t entry_data_end(Check& check, std::uint32_t first_sector, const PartFileRoom& room) {
   std::vector<std::uint32_t>& starts = check.entry_starts;
   if (starts.empty()) {
-    for (std::uint32_t i = 0; i < archive_directory.entry_count; ++i) {
-      starts.push_back(archive_directory.entries[i].first_sector);
+    const DirectoryEntry* entries = directory_entries(check.directory);
+    for (std::uint32_t i = 0; i < check.directory.entry_count; ++i) {
+      starts.push_back(entries[i].first_sector);
     }
     std::sort(starts.begin(), starts.end());
   }
@@ -516,7 +523,7 @@ void report_missed_slots(Check& check, const RecordCheck& at, const std::string&
   std::vector<EnglishFound> found(missed.size(), EnglishFound{0, {0, 0}, 0, 0});
   if (searched) {
     const auto first_sector =
-        static_cast<std::uint32_t>(base_file_first_sector(archive_directory, name));
+        static_cast<std::uint32_t>(base_file_first_sector(check.directory, name));
     const std::uint64_t start = at.file.room.entry_position;
     // Offsets are kept in 32 bits, as a string id writes them.
     EntryData entry = {check.text_classes,
@@ -599,14 +606,14 @@ void check_base_file(Check& check, const std::string& name) {
   }
   ++check.listed_files_found;
   ++check.totals.base_files_read;
-  check_marker_lines(file.base_file.lines, path, check.reader, check.english);
+  check_marker_lines(check, file.base_file.lines, path);
   // The walk reads the file a second time: from the bytes read when they are
   // the whole file, as they mostly are.
   if (!rewind_base_file(file.base_file) && !open_base_file(file.base_file, *check.files, name)) {
     return;
   }
-  const BaseFileOpening opening =
-      open_walked_entry(file, name, *check.files, open_part_file_for_check, &check);
+  const BaseFileOpening opening = open_walked_entry(file, name, check.directory, *check.files,
+                                                    open_part_file_for_check, &check);
   if (opening == BaseFileOpening::NoEntry) {
     report_problem(Severity::Error, path, 0,
                    "the archive directory has no entry for this base file: textpatch skips it");
@@ -691,6 +698,7 @@ std::vector<std::uint64_t> find_first_differences(Check& check) {
   const LastWrites last = find_last_writes(check.ledger);
   std::vector<std::uint64_t> first_differences(check.ledger.slots.size(), NO_DIFFERENCE);
   RecordReader reader;
+  reader.char_table = &check.char_table;
   std::uint32_t next_slot = 0;
   for (const std::string& name : check.names) {
     verify_base_file(check, reader, name, last, next_slot, first_differences);
@@ -841,11 +849,13 @@ int run_textcheck(const Options& options, const FileLayer& files) {
   check.files = &files;
   check.options = options;
   problems_shown = !options.list;
-  const CharTableLoad table = read_char_table(files, CHAR_TABLE_FILE_NAME);
+  problem_counts = {0, 0};
+  check.reader.char_table = &check.char_table;
+  const CharTableLoad table = read_char_table(check.char_table, files, CHAR_TABLE_FILE_NAME);
   if (!table.opened) {
     return cant_check(options, CHAR_TABLE_FILE_NAME, "can't open the character table");
   }
-  switch (read_archive_directory(*check.files, DirectoryOpen::WithNoClaim)) {
+  switch (read_archive_directory(check.directory, *check.files, DirectoryOpen::WithNoClaim)) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:
@@ -858,8 +868,8 @@ int run_textcheck(const Options& options, const FileLayer& files) {
   if (options.list) {
     print_slot_list_head();
   }
-  check_char_table(table);
-  check.text_classes = text_byte_classes();
+  check_char_table(check.char_table, table);
+  check.text_classes = text_byte_classes(check.char_table);
   check_base_folder();
   check.spellings = base_file_spellings();
   check.originals_known = check_journal(check.originals, *check.files);
@@ -871,7 +881,6 @@ int run_textcheck(const Options& options, const FileLayer& files) {
   }
   const std::vector<std::uint64_t> first_differences =
       options.verify ? find_first_differences(check) : std::vector<std::uint64_t>();
-  release_archive_directory();
   close_part_files(check);
   close_slot_originals(check.originals);
   check_unread_files(check.listed_files_found);

@@ -196,7 +196,7 @@ struct LaterCheck {
 
 }  // namespace
 
-TextByteClasses text_byte_classes() {
+TextByteClasses text_byte_classes(const CharTable& table) {
   TextByteClasses classes;
   for (unsigned byte = 0; byte < 256; ++byte) {
     classes.of[byte] = static_cast<unsigned char>(byte);
@@ -205,9 +205,9 @@ TextByteClasses text_byte_classes() {
     if (byte >= 0x80) {
       classes.of[byte] = 0x80;
     }
-    if (char_table_converts(static_cast<unsigned char>(byte))) {
+    if (char_table_converts(table, static_cast<unsigned char>(byte))) {
       std::string converted(1, static_cast<char>(byte));
-      remap_text(converted);
+      remap_text(table, converted);
       classes.of[byte] = 0x80;
       classes.of[static_cast<unsigned char>(converted[0])] = 0x80;
     }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/char_table.h"
 #include "game/slot.h"
 #include "platform/file_io.h"
 #include "textcheck/slot_originals.h"
@@ -58,7 +59,7 @@ struct HeldTextScan {
 struct TextByteClasses {
   unsigned char of[256];
 };
-TextByteClasses text_byte_classes();
+TextByteClasses text_byte_classes(const CharTable& table);
 
 // Takes the data's next bytes; the texts they end go to scan.ended.
 void scan_held_texts(HeldTextScan& scan, const TextByteClasses& classes, std::string_view piece);

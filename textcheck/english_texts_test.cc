@@ -18,10 +18,13 @@ std::string game_slot(const std::string& text, std::size_t length) {
   return bytes;
 }
 
+// A table that converts nothing.
+const CharTable NO_TABLE;
+
 // The held texts of the data, read in pieces of the size given, as
 // "offset+size " each.
 std::string held_texts(const std::string& data, std::size_t piece) {
-  const TextByteClasses classes = text_byte_classes();
+  const TextByteClasses classes = text_byte_classes(NO_TABLE);
   HeldTextScan scan;
   std::string shown;
   const auto show = [&scan, &shown]() {
@@ -127,7 +130,8 @@ TEST(HeldTexts, ReadInPiecesAsTheRuleReadsTheWholeData) {
 
 // The places of each text in data, as "count@first+size".
 std::vector<std::string> places_of(const std::string& data, const std::vector<SoughtText>& sought,
-                                   const std::vector<std::uint64_t>& taken = {}) {
+                                   const std::vector<std::uint64_t>& taken = {},
+                                   const CharTable& table = NO_TABLE) {
   TestFolder folder;
   write_file_bytes(folder.file("bigfile.000"), data);
   const FileHandle file = open_existing_file(folder.file("bigfile.000"), FileAccess::Read);
@@ -137,8 +141,8 @@ std::vector<std::string> places_of(const std::string& data, const std::vector<So
   for (const SoughtText& text : sought) {
     looked_for.push_back(&text);
   }
-  const std::vector<TextPlaces> places = find_english_texts(text_byte_classes(), originals, file, 0,
-                                                            0, data.size(), looked_for, taken);
+  const std::vector<TextPlaces> places = find_english_texts(
+      text_byte_classes(table), originals, file, 0, 0, data.size(), looked_for, taken);
   close_slot_originals(originals);
   close_file(file);
   std::vector<std::string> shown;
@@ -173,7 +177,7 @@ std::string thue_morse(bool complement) {
 }
 
 TEST(FindEnglishTexts, TakesNoTextWhoseHashAloneMatches) {
-  const TextByteClasses classes = text_byte_classes();
+  const TextByteClasses classes = text_byte_classes(NO_TABLE);
   const std::string text = thue_morse(false);
   const std::string other = thue_morse(true);
   ASSERT_EQ(text_key(classes, text), text_key(classes, other));
@@ -187,7 +191,8 @@ TEST(FindEnglishTexts, TakesNoTextWhoseHashAloneMatches) {
 TEST(FindEnglishTexts, FindsALetterTheTableConvertsUnderAnyCodeAbove7FButNoPlainLetter) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "\x82\n\xE9\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  CharTable table;
+  ASSERT_TRUE(read_char_table(table, system_files(), folder.file("pltab.txt")).opened);
   const SoughtText jose = {"Jos\xE9", "Jos\x82"};
   const struct {
     const char* what;
@@ -200,11 +205,10 @@ TEST(FindEnglishTexts, FindsALetterTheTableConvertsUnderAnyCodeAbove7FButNoPlain
       {"a plain letter", "Josh", "0@0+0"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(places_of(game_slot(c.held, 8), {jose}), std::vector<std::string>{c.places})
+    EXPECT_EQ(places_of(game_slot(c.held, 8), {jose}, {}, table),
+              std::vector<std::string>{c.places})
         << c.what;
   }
-  write_file_bytes(folder.file("pltab.txt"), "\n\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
 }
 
 }  // namespace

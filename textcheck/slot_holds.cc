@@ -130,8 +130,8 @@ std::string decoded_text(std::string_view text) {
   return bytes;
 }
 
-void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool without_english,
-                     std::string_view decoded_translation) {
+void fill_slot_texts(SlotTexts& texts, const CharTable& table, std::string_view english_text,
+                     bool without_english, std::string_view decoded_translation) {
   texts.with_english = !without_english;
   texts.translation.assign(decoded_translation);
   texts.english.clear();
@@ -142,13 +142,13 @@ void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool witho
   }
   decode_into(texts.english, english_text);
   // Unless the table changes ASCII bytes, an ASCII text stays as it is.
-  if (!char_table_changes_ascii &&
+  if (!table.changes_ascii &&
       !has_upper_byte(english_text.data(), english_text.data() + english_text.size())) {
     return;
   }
   std::string& converted = texts.converted_english;
   converted.assign(english_text);
-  remap_text(converted);
+  remap_text(table, converted);
   if (std::string_view(converted) == english_text) {
     converted.clear();
   } else {
@@ -158,10 +158,10 @@ void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool witho
   }
 }
 
-SlotTexts slot_texts(std::string_view english_text, bool without_english,
+SlotTexts slot_texts(const CharTable& table, std::string_view english_text, bool without_english,
                      std::string_view translation) {
   SlotTexts texts;
-  fill_slot_texts(texts, english_text, without_english, decoded_text(translation));
+  fill_slot_texts(texts, table, english_text, without_english, decoded_text(translation));
   return texts;
 }
 
@@ -193,9 +193,10 @@ SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts) {
   return finding;
 }
 
-SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
-                          bool without_english, std::string_view translation) {
-  const SlotTexts texts = slot_texts(english_text, without_english, translation);
+SlotHolds what_slot_holds(const CharTable& table, std::string_view slot_bytes,
+                          std::string_view english_text, bool without_english,
+                          std::string_view translation) {
+  const SlotTexts texts = slot_texts(table, english_text, without_english, translation);
   SlotScan scan;
   scan_slot_bytes(scan, texts, slot_bytes);
   return finish_slot_scan(scan, texts).holds;

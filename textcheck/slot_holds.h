@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "game/char_table.h"
 #include "game/slot.h"
 
 // Whether a byte the game holds stands for a byte of the English text: the
@@ -49,13 +50,13 @@ inline const std::string& converted_english(const SlotTexts& texts) {
 
 // without_english leaves the English text out, for a record whose English
 // section has no [EngText] marker. translation is the text as the run writes it.
-SlotTexts slot_texts(std::string_view english_text, bool without_english,
+SlotTexts slot_texts(const CharTable& table, std::string_view english_text, bool without_english,
                      std::string_view translation);
 
 // The same into texts, whose room serves record after record; the translation
 // is given decoded, as the slot's image holds it.
-void fill_slot_texts(SlotTexts& texts, std::string_view english_text, bool without_english,
-                     std::string_view decoded_translation);
+void fill_slot_texts(SlotTexts& texts, const CharTable& table, std::string_view english_text,
+                     bool without_english, std::string_view decoded_translation);
 
 constexpr std::uint64_t NO_TEXT_DIFFERENCE = UINT64_MAX;
 
@@ -92,8 +93,9 @@ struct SlotFinding {
 SlotFinding finish_slot_scan(const SlotScan& scan, const SlotTexts& texts);
 
 // The same for a slot whose bytes are all at hand.
-SlotHolds what_slot_holds(std::string_view slot_bytes, std::string_view english_text,
-                          bool without_english, std::string_view translation);
+SlotHolds what_slot_holds(const CharTable& table, std::string_view slot_bytes,
+                          std::string_view english_text, bool without_english,
+                          std::string_view translation);
 
 // How many bytes of a text are shown before the place where two texts differ.
 constexpr std::size_t SHOWN_BEFORE_DIFFERENCE = 8;

@@ -17,6 +17,9 @@ std::string game_slot(const std::string& text, std::size_t length) {
   return bytes;
 }
 
+// A table that converts nothing.
+const CharTable NO_TABLE;
+
 // Scans the slot in pieces of the given size.
 SlotFinding scan_in_pieces(const std::string& slot, const SlotTexts& texts, std::size_t piece) {
   SlotScan scan;
@@ -27,20 +30,23 @@ SlotFinding scan_in_pieces(const std::string& slot, const SlotTexts& texts, std:
 }
 
 TEST(WhatSlotHolds, ComparesTheEnglishTextAsWrittenAndConverted) {
-  EXPECT_EQ(what_slot_holds(game_slot("Open\ndoor", 16), "Open{0A}door", false, "x"),
+  EXPECT_EQ(what_slot_holds(NO_TABLE, game_slot("Open\ndoor", 16), "Open{0A}door", false, "x"),
             SlotHolds::English);
-  EXPECT_EQ(what_slot_holds(game_slot("Open\ndoor", 16), "Open{0A}door", true, "x"),
+  EXPECT_EQ(what_slot_holds(NO_TABLE, game_slot("Open\ndoor", 16), "Open{0A}door", true, "x"),
             SlotHolds::Other);
-  EXPECT_EQ(what_slot_holds(game_slot("Otworz", 16), "Open", false, "Otworz"),
+  EXPECT_EQ(what_slot_holds(NO_TABLE, game_slot("Otworz", 16), "Open", false, "Otworz"),
             SlotHolds::Translation);
-  EXPECT_EQ(what_slot_holds(game_slot("Close", 16), "Open", false, "Otworz"), SlotHolds::Other);
-  EXPECT_EQ(what_slot_holds(std::string(16, 'x'), "Open", false, "Otworz"), SlotHolds::NoText);
+  EXPECT_EQ(what_slot_holds(NO_TABLE, game_slot("Close", 16), "Open", false, "Otworz"),
+            SlotHolds::Other);
+  EXPECT_EQ(what_slot_holds(NO_TABLE, std::string(16, 'x'), "Open", false, "Otworz"),
+            SlotHolds::NoText);
 }
 
 TEST(WhatSlotHolds, TakesAnyCodeAbove7FWhereTheEnglishTextHoldsALetterTheTableConverts) {
   TestFolder folder;
   write_file_bytes(folder.file("pltab.txt"), "\xB9\xEA\n\xA5\xCA\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened);
+  CharTable table;
+  ASSERT_TRUE(read_char_table(table, system_files(), folder.file("pltab.txt")).opened);
   const struct {
     const char* what;
     std::string held;
@@ -55,11 +61,9 @@ TEST(WhatSlotHolds, TakesAnyCodeAbove7FWhereTheEnglishTextHoldsALetterTheTableCo
       {"one byte more", "Za\xF3\xB3!", "Za\xA5\xCA", SlotHolds::Other},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(what_slot_holds(game_slot(c.held, 16), c.english, false, "x"), c.holds) << c.what;
+    EXPECT_EQ(what_slot_holds(table, game_slot(c.held, 16), c.english, false, "x"), c.holds)
+        << c.what;
   }
-  write_file_bytes(folder.file("pltab.txt"), "\n\n");
-  ASSERT_TRUE(read_char_table(system_files(), folder.file("pltab.txt")).opened)
-      << "a table that converts nothing";
 }
 
 TEST(SlotScan, JudgesWholeTextsOfAnyLengthInPiecesOfAnySize) {
@@ -91,7 +95,7 @@ TEST(SlotScan, JudgesWholeTextsOfAnyLengthInPiecesOfAnySize) {
       {"no text at all: 30 0D 00", std::string("\x30\x0D\0\0", 4), "", SlotHolds::NoText, 0},
   };
   for (const auto& c : cases) {
-    const SlotTexts texts = slot_texts(c.english, false, "translation");
+    const SlotTexts texts = slot_texts(NO_TABLE, c.english, false, "translation");
     for (const std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{65536}}) {
       if (piece == 1 && c.slot.size() > 100000) {
         continue;
@@ -106,7 +110,7 @@ TEST(SlotScan, JudgesWholeTextsOfAnyLengthInPiecesOfAnySize) {
 TEST(SlotScan, ReadsTheGamesFrameAsGameTextOfDoesInPiecesOfAnySize) {
   // Every slot of up to 7 bytes made of the bytes that make or break a frame.
   const char alphabet[] = {'\0', '\x0D', '\x30', 'A'};
-  const SlotTexts texts = slot_texts("A", false, "x");
+  const SlotTexts texts = slot_texts(NO_TABLE, "A", false, "x");
   std::vector<std::string> slots = {""};
   for (std::size_t i = 0; i < slots.size() && slots[i].size() < 7; ++i) {
     for (const char byte : alphabet) {
@@ -137,7 +141,7 @@ TEST(SlotScan, FindsWhereTheTextHeldFirstDiffersFromTheEnglishText) {
       {"Hello\rX", "Hello", 5}, {"Hel", "Hel\rlo", 3},       {"Hallo", "Hello", 1},
   };
   for (const auto& c : cases) {
-    const SlotTexts texts = slot_texts(c.english, false, "x");
+    const SlotTexts texts = slot_texts(NO_TABLE, c.english, false, "x");
     SlotScan scan;
     scan_slot_bytes(scan, texts, game_slot(c.held, 32));
     const SlotFinding finding = finish_slot_scan(scan, texts);

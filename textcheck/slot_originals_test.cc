@@ -96,7 +96,7 @@ TEST(SlotOriginals, ALongSlotIsJudgedByAllItsBytesReadInPieces) {
   };
   for (const auto& c : cases) {
     PartFile part(c.bytes, c.journal);
-    const SlotTexts texts = slot_texts(c.english, false, "translation");
+    const SlotTexts texts = slot_texts(CharTable(), c.english, false, "translation");
     char piece[4096];
     EXPECT_EQ(
         scan_slot_originals(part.originals, part.file, 0, 0, long_slot, texts, piece, sizeof piece)

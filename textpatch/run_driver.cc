@@ -43,11 +43,12 @@ namespace {
 
 int patch_every_base_file(JournaledWriter& writer) {
   const FileLayer& files = *writer.files;
-  if (!read_char_table(files, CHAR_TABLE_FILE_NAME).opened) {
+  RunWalk walk;
+  if (!read_char_table(walk.char_table, files, CHAR_TABLE_FILE_NAME).opened) {
     std::printf(CANT_OPEN_CHAR_TABLE, CHAR_TABLE_FILE_NAME);
     return -1;
   }
-  switch (read_archive_directory(files)) {
+  switch (read_archive_directory(walk.directory, files)) {
     case DirectoryLoad::Loaded:
       break;
     case DirectoryLoad::CantOpen:
@@ -61,16 +62,14 @@ int patch_every_base_file(JournaledWriter& writer) {
       return -1;
   }
   bool all_placed = true;
-  RecordReader reader;
   for (const BaseFileName* name = BASE_FILE_LIST.data(); name->text[0] != '\0'; ++name) {
-    if (!patch_base_file(reader, name->text, writer)) {
+    if (!patch_base_file(walk, name->text, writer)) {
       all_placed = false;
     }
     if (journaled_writer_stopped(writer)) {
       break;
     }
   }
-  release_archive_directory();
   return all_placed ? 0 : -1;
 }
 

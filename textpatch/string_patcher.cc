@@ -16,12 +16,6 @@
 
 namespace {
 
-unsigned char slot_image_bytes[SLOT_IMAGE_SIZE];
-
-// The base file being patched; its read buffer serves one base file after
-// another instead of being allocated for each.
-WalkedBaseFile file;
-
 // The run opens each part file once, for writing, and keeps it open to the end.
 FileHandle open_part_file_for_run(void* writer, std::uint32_t part) {
   return journaled_part_file(*static_cast<JournaledWriter*>(writer), part);
@@ -65,10 +59,15 @@ void print_file_done(JournaledWriter& writer, const std::string& name) {
 
 }  // namespace
 
-bool patch_base_file(RecordReader& reader, const std::string& name, JournaledWriter& writer) {
-  const SlotImage image = {slot_image_bytes, sizeof slot_image_bytes};
-  switch (
-      open_walked_base_file(file, name, journaled_files(writer), open_part_file_for_run, &writer)) {
+// Not inlined into the loop over the base files: there the record loop keeps
+// less of its state in registers.
+[[gnu::noinline]] bool patch_base_file(RunWalk& walk, const std::string& name,
+                                       JournaledWriter& writer) {
+  const SlotImage image = {walk.slot_image.data(), walk.slot_image.size()};
+  WalkedBaseFile& file = walk.file;
+  RecordReader& reader = walk.reader;
+  switch (open_walked_base_file(file, name, walk.directory, journaled_files(writer),
+                                open_part_file_for_run, &writer)) {
     case BaseFileOpening::Unread:
       journaled_print(writer, CANT_OPEN_BASE_FILE, name.c_str());
       return true;

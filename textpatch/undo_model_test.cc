@@ -245,9 +245,10 @@ std::vector<Span> changed_beside_cut_writes(const Model& model, const std::vecto
     while (to < PART_SIZE && bytes[to].uncertain) {
       ++to;
     }
-    const bool within =
-        std::any_of(bytes.begin() + slot.position, bytes.begin() + slot.position + slot.length,
-                    [](const ByteState& byte) { return byte.uncertain; });
+    bool within = false;
+    for (std::uint32_t i = slot.position; i < slot.position + slot.length; ++i) {
+      within = within || bytes[i].uncertain;
+    }
     if (within || from != slot.position || to != slot.position + slot.length) {
       found.push_back({slot.part, from, to - from});
     }
