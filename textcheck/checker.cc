@@ -52,16 +52,20 @@ struct CheckTotals {
 
 // The English text of a record as a translator reads it, when its section
 // begins with an [EngText] line of the same base file: size bytes from at in
-// the file's EnglishTexts.
+// the file's EnglishTexts. translation_line is the line whose [RusText]
+// marker ends the section (0: none does), where the reader finds the
+// record's translation: a record takes the English text whose section ends
+// at its own [RusText] line.
 struct RecordEnglish {
   std::size_t at;
   std::size_t size;
   bool compared;
+  std::int32_t translation_line;
 };
 
-// The English texts of one base file's records, in the order the reader
-// reads them, one after another in bytes; kept from file to file, so that
-// their room is made once.
+// The English texts of one base file's records, in the order of their lines,
+// one after another in bytes; kept from file to file, so that their room is
+// made once.
 struct EnglishTexts {
   std::string bytes;
   std::vector<RecordEnglish> records;
@@ -191,7 +195,7 @@ void check_marker_lines(Check& check, TextLines& lines, const std::string& path)
   // English text; the file's first line is then tested for a marker.
   scan.first_line = !reader.line_held;
   if (reader.line_held) {
-    english.records.push_back({0, 0, false});
+    english.records.push_back({0, 0, false, 0});
   }
   for (std::int32_t line_number = 1; !lines.ended; ++line_number) {
     const TextLine line = read_text_line(lines, KEEP_NOTHING);
@@ -218,6 +222,10 @@ void check_marker_lines(Check& check, TextLines& lines, const std::string& path)
     if (!finding.empty()) {
       report_problem(Severity::Warning, path, line_number, "%s", finding.c_str());
     }
+    if (section_before == ENGLISH_SECTION && scan.section == TRANSLATION_SECTION &&
+        !english.records.empty()) {
+      english.records.back().translation_line = line_number;
+    }
     if (scan.section == TRANSLATION_SECTION) {
       scan_letters(letters, section_before == TRANSLATION_SECTION
                                 ? text
@@ -234,7 +242,7 @@ void check_marker_lines(Check& check, TextLines& lines, const std::string& path)
       const std::string_view marker = RECORD_MARKERS[ENGLISH_SECTION];
       const bool has_marker = english_line.substr(0, marker.size()) == marker;
       const std::string_view first = has_marker ? english_line.substr(marker.size()) : english_line;
-      english.records.push_back({english.bytes.size(), first.size(), has_marker});
+      english.records.push_back({english.bytes.size(), first.size(), has_marker, 0});
       english.bytes += first;
     } else if (!english.records.empty()) {
       english.bytes += '\n';
@@ -336,8 +344,9 @@ struct RecordCheck {
         part_name(part_file_name(walked.part)),
         english(texts) {}
 
-  // What the walk finds, from the file's first record on.
-  std::size_t record_index = 0;
+  // What the walk finds, from the file's first record on. The English texts
+  // before english_index end above the lines of the records checked.
+  std::size_t english_index = 0;
   std::vector<MissedSlot> missed;
   std::set<std::pair<std::uint64_t, std::uint32_t>> slots_missed;  // by position and length
   // The string offsets of the slots that hold their English text, sorted.
@@ -438,15 +447,28 @@ const char* judge_slot_original(RecordCheck& at, const RecordEnglish* record_eng
   return slot_holds_word(finding.holds);
 }
 
+// The English text whose section ends at the record's [RusText] line, or
+// null. Records come in the order of their lines, and so do the texts.
+const RecordEnglish* english_of(RecordCheck& at, std::int32_t translation_line) {
+  const std::vector<RecordEnglish>& texts = at.english.records;
+  while (at.english_index < texts.size() && texts[at.english_index].translation_line != 0 &&
+         texts[at.english_index].translation_line < translation_line) {
+    ++at.english_index;
+  }
+  if (at.english_index < texts.size() &&
+      texts[at.english_index].translation_line == translation_line) {
+    return &texts[at.english_index++];
+  }
+  return nullptr;
+}
+
 void check_record(RecordCheck& at, const BaseFileRecord& record, std::string_view text,
                   const SlotPlan& plan) {
   Check& check = at.check;
   const std::string& path = at.path;
   ++check.totals.complete_records;
   ++at.records;
-  const RecordEnglish* record_english =
-      at.record_index < at.english.records.size() ? &at.english.records[at.record_index] : nullptr;
-  ++at.record_index;
+  const RecordEnglish* record_english = english_of(at, record.translation_line_number);
   const std::string_view raw_text = record.translated_text;
   const std::string_view string_id_line = record.string_id_line;
   const std::int32_t text_line = record.translation_line_number;
